@@ -1,0 +1,7 @@
+#include "game/gorvel.hpp"
+
+namespace game {
+
+void Gorvel::overzicht() {}
+
+}  // namespace game

@@ -1,0 +1,106 @@
+#pragma once
+// The game: every variable of its state under its own name, and every operation, which reads
+// and writes that state directly. The operations live in one file per group:
+//   game/gorvel.cpp   the driver (main, level loop, round loop)
+//   game/veld.cpp     begin_veld: a new field
+//   game/kies.cpp     kies, nul, gehaald, dood: uncovering, flood fill, win and loss
+//   game/beweeg.cpp   beweeg: the keys during play
+//   game/tijd.cpp     tijd, score: the countdown and the status line
+//   game/niveau.cpp   plus_waarden: the next level's field
+//   game/einde.cpp    einde: the end of a round
+//   display/kader.cpp nieuw_scherm, kader: the board window
+//   display/overzicht.cpp  overzicht: the picture of the whole field
+//   menu/menu.cpp     begin_waarden, begin_tekst: the settings menu
+//   menu/vraag.cpp    vraag_waarden: the practice size prompts
+//   scores/top.cpp    top, plaatsscore, codeer: the score file
+//   scores/lijst.cpp  scorelijst: the list and the replay prompt
+//   opening/opening.cpp  randje, opening, tekst: the title screen
+//   opening/rondje.cpp   rondje: the ring of stars
+
+#include <cstdint>
+
+#include "platform/pc.hpp"
+
+namespace game {
+
+using int16 = int16_t;
+using int32 = int32_t;
+
+// The cell byte: the low four bits count the neighbouring mines, or hold BOM for a mine.
+constexpr uint8_t BOM = 9;
+constexpr uint8_t VLAG = 0x10;   // flagged
+constexpr uint8_t DICHT = 0x20;  // still covered
+
+constexpr int16 kMaxX = 160;
+constexpr int16 kMaxY = 120;
+
+struct Naam {
+  char naam[15];
+  int16 punten;
+};
+
+// The neighbours of a cell: the column to the left top to bottom, above, below, then the column
+// to the right top to bottom. Generation and the flood fill walk them in this order.
+inline constexpr int16 dir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                    {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+
+class Gorvel {
+ public:
+  explicit Gorvel(platform::Pc& pc) : pc(pc) {}
+
+  // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
+  int main();
+
+  // Operations, grouped as in the files above.
+  void begin_veld();
+  int16 kies();
+  void nul(int16 i, int16 j, int16 k);
+  int16 gehaald();
+  void dood();
+  int16 beweeg();
+  int16 tijd();
+  void score();
+  void plus_waarden();
+  int16 einde();
+  void kader(int16 i, int16 j, int16 dubbel);
+  void nieuw_scherm();
+  void overzicht();
+  void begin_waarden();
+  int16 begin_tekst();
+  void vraag_waarden();
+  int16 top(int16 Score, int16 Deler, const char* Bestand);
+  int16 plaatsscore(int16 Score, int16 Deler, const char* Bestand);
+  void codeer(int16 n);
+  void scorelijst(int16 Score, int16 Deler, const char* Bestand);
+  void randje();
+  int opening();
+  int16 tekst();
+  int16 rondje(double rx, double ry, int16 kleur);
+
+  platform::Pc& pc;
+
+  // The field, column first: veld[column][row].
+  uint8_t veld[kMaxX][kMaxY] = {};
+  int16 Nx = 0, Ny = 0, Nm = 0;
+  int16 Deel = 8;
+  int16 Eigen = 0;
+  int16 Dood = 1;
+  int16 nm = 0, nv = 0, np = 0;
+  int16 x = 0, y = 0;
+  int16 Ndx = 0, Ndy = 0, dx = 0, dy = 0;
+  int32 klok = 0, over = 0, vorig = 0;
+  char driverpad[4096 + 16] = {};  // a directory of any length Linux allows, plus a file name
+  const char* Bestand[2] = {"/Gorvel.sc1", "/Gorvel.sc2"};
+  int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
+  int16 nnamen = 0;
+  Naam lijst[40] = {};
+
+  // The flood fill's walk: one entry per cell whose neighbours are being visited.
+  struct Stap {
+    int16 i, j;
+    int8_t k;
+  };
+  Stap stapel[kMaxX * kMaxY] = {};
+};
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/gorvel.hpp"
+
+namespace game {
+
+void Gorvel::vraag_waarden() {}
+
+}  // namespace game

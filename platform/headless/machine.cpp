@@ -1,0 +1,96 @@
+#include "platform/headless/machine.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::headless {
+
+void Machine::key(int64_t at_ms, uint8_t code) {
+  // Keep the script sorted by time; equal times keep their order.
+  Event e{at_ms, code};
+  auto pos = std::upper_bound(script_.begin() + static_cast<long>(next_event_), script_.end(), e,
+                              [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
+  script_.insert(pos, e);
+}
+
+void Machine::extended(int64_t at_ms, uint8_t scan) {
+  key(at_ms, 0);
+  key(at_ms, scan);
+}
+
+void Machine::type(int64_t at_ms, std::string_view bytes) {
+  for (char c : bytes) key(at_ms, static_cast<uint8_t>(c));
+}
+
+void Machine::end_input(int64_t at_ms) {
+  Event e{at_ms, -1};
+  auto pos = std::upper_bound(script_.begin() + static_cast<long>(next_event_), script_.end(), e,
+                              [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
+  script_.insert(pos, e);
+}
+
+int64_t Machine::script_end() const {
+  return script_.empty() ? now_ : std::max(now_, script_.back().at_ms);
+}
+
+void Machine::deliver(KeyQueue& keys) {
+  while (next_event_ < script_.size() && script_[next_event_].at_ms <= now_) {
+    const Event& e = script_[next_event_++];
+    if (e.code < 0)
+      keys.end_input();
+    else
+      keys.push(static_cast<uint8_t>(e.code));
+  }
+}
+
+void Machine::poll(KeyQueue& keys) { deliver(keys); }
+
+void Machine::wait(KeyQueue& keys, int64_t until_ms) {
+  deliver(keys);
+  if (!keys.empty()) return;
+  const bool more = next_event_ < script_.size();
+  if (until_ms < 0) {
+    if (!more) throw ScriptEnded();
+    now_ = std::max(now_, script_[next_event_].at_ms);
+  } else {
+    int64_t target = until_ms;
+    if (more && script_[next_event_].at_ms < target) target = script_[next_event_].at_ms;
+    now_ = std::max(now_, target);
+  }
+  if (now_ > clock_limit_ms) throw ScriptEnded();
+  deliver(keys);
+}
+
+void Machine::sleep(KeyQueue& keys, int ms) {
+  now_ += ms;
+  if (now_ > clock_limit_ms) throw ScriptEnded();
+  deliver(keys);
+}
+
+bool Machine::open_picture() {
+  if (!picture_possible) return false;
+  picture_open = true;
+  return true;
+}
+
+int MemFiles::read(const char* path, uint8_t* buf, int cap) {
+  auto it = files.find(path);
+  if (it == files.end()) return -1;
+  int n = std::min(cap, static_cast<int>(it->second.size()));
+  std::memcpy(buf, it->second.data(), static_cast<size_t>(n));
+  return n;
+}
+
+bool MemFiles::write(const char* path, const uint8_t* data, int len) {
+  if (fail_writes) return false;
+  files[path].assign(data, data + len);
+  return true;
+}
+
+void MemFiles::score_dir(const char* program_dir, char* out, int size) {
+  (void)program_dir;
+  std::snprintf(out, static_cast<size_t>(size), "%s", dir.c_str());
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,96 @@
+#pragma once
+// The test machine: keys and lines arrive by script at set clock times, the clock moves only
+// when the game waits, the speaker and the bell are recorded, files live in memory.
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace platform::headless {
+
+// Thrown when the game waits for a key and the script has none left: the test is over.
+struct ScriptEnded : std::runtime_error {
+  ScriptEnded() : std::runtime_error("the script has no more keys") {}
+};
+
+struct SpeakerEvent {
+  enum Kind { kTone, kOff, kBell } kind;
+  int hz;         // for kTone
+  int64_t at_ms;  // clock time of the call
+  bool operator==(const SpeakerEvent&) const = default;
+};
+
+class Machine : public Backend, public Speaker {
+ public:
+  // Script. Times are milliseconds on the machine's clock; events at the same time keep the
+  // order in which they were scripted.
+  void key(int64_t at_ms, uint8_t code);
+  void extended(int64_t at_ms, uint8_t scan);  // 0, then the scan code
+  void type(int64_t at_ms, std::string_view bytes);
+  void line(int64_t at_ms, std::string_view text) {  // text and Enter
+    type(at_ms, text);
+    key(at_ms, '\r');
+  }
+  void end_input(int64_t at_ms);
+  // The time of the last scripted event, or the clock if none is later.
+  int64_t script_end() const;
+
+  int64_t clock_ms() const { return now_; }
+  void set_clock_ms(int64_t ms) { now_ = ms; }
+  int64_t calendar = 0;
+  // A game that would wait past this time has run out of script too (a title screen left
+  // turning, say).
+  int64_t clock_limit_ms = 24 * 3600 * 1000LL;
+
+  std::vector<SpeakerEvent> speaker_log;
+  int presents = 0;
+  int pictures_shown = 0;
+  bool picture_possible = true;
+  bool picture_open = false;
+
+  // Backend
+  int64_t now_ms() override { return now_; }
+  int64_t calendar_seconds() override { return calendar; }
+  void poll(KeyQueue& keys) override;
+  void wait(KeyQueue& keys, int64_t until_ms) override;
+  void sleep(KeyQueue& keys, int ms) override;
+  void present(const Screen&, const ShowState&) override { ++presents; }
+  bool open_picture() override;
+  void show_picture(const Frame&) override { ++pictures_shown; }
+  void close_picture() override { picture_open = false; }
+
+  // Speaker
+  void tone(int hz) override { speaker_log.push_back({SpeakerEvent::kTone, hz, now_}); }
+  void off() override { speaker_log.push_back({SpeakerEvent::kOff, 0, now_}); }
+  void bell() override { speaker_log.push_back({SpeakerEvent::kBell, 0, now_}); }
+
+ private:
+  struct Event {
+    int64_t at_ms;
+    int code;  // a byte, or -1 for the end of input
+  };
+  void deliver(KeyQueue& keys);
+
+  std::vector<Event> script_;
+  size_t next_event_ = 0;
+  int64_t now_ = 0;
+};
+
+// Files in memory, with a switch that makes every write fail.
+class MemFiles : public Files {
+ public:
+  std::map<std::string, std::vector<uint8_t>> files;
+  bool fail_writes = false;
+  std::string dir = "/game";
+
+  int read(const char* path, uint8_t* buf, int cap) override;
+  bool write(const char* path, const uint8_t* data, int len) override;
+  void score_dir(const char* program_dir, char* out, int size) override;
+};
+
+}  // namespace platform::headless

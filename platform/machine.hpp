@@ -1,0 +1,111 @@
+#pragma once
+// What differs between the machines the game runs on (a terminal, the test machine): each
+// implements these interfaces, and `Pc` builds the PC's DOS operations on top of them.
+
+#include <cstdint>
+
+#include "platform/screen.hpp"
+
+namespace platform {
+
+// Ends the program: thrown by `Pc::exit` and caught by `main` (or a test), which restores the
+// terminal and returns `status`. `signal` is non-zero when a signal ended the program; `main`
+// then lets that signal take its course once the terminal is restored.
+struct Exit {
+  int status;
+  int signal = 0;
+};
+
+// The keyboard buffer: character codes, and 0 followed by the scan code for an extended key.
+// Fixed size; a full buffer drops further keys, as the PC's did.
+class KeyQueue {
+ public:
+  bool empty() const { return head_ == tail_; }
+  int size() const { return (tail_ - head_) & (kSize - 1); }
+  void push(uint8_t code) {
+    if (size() == kSize - 1) return;
+    buf_[tail_] = code;
+    tail_ = (tail_ + 1) & (kSize - 1);
+  }
+  void push_extended(uint8_t scan) {
+    if (size() >= kSize - 2) return;
+    push(0);
+    push(scan);
+  }
+  uint8_t pop() {
+    uint8_t c = buf_[head_];
+    head_ = (head_ + 1) & (kSize - 1);
+    return c;
+  }
+  void clear() { head_ = tail_ = 0; }
+  // Standard input has reached its end (the test machine's script says so); line input then
+  // returns end of input once the keys before it are read.
+  void end_input() { ended_ = true; }
+  bool input_ended() const { return ended_; }
+
+ private:
+  static constexpr int kSize = 256;
+  uint8_t buf_[kSize] = {};
+  int head_ = 0, tail_ = 0;
+  bool ended_ = false;
+};
+
+// A 640 x 480 picture of 16-colour pixels, the graphics screen.
+struct Frame {
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  uint8_t px[kHeight][kWidth] = {};
+};
+
+// What a presenter needs to know besides the cells.
+struct ShowState {
+  bool line_input = false;  // the cursor is always shown while a line is typed
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Milliseconds on a monotonic clock that stands still while the program is suspended.
+  virtual int64_t now_ms() = 0;
+  // Calendar time in seconds.
+  virtual int64_t calendar_seconds() = 0;
+  // Moves keys that have arrived into `keys`, without waiting.
+  virtual void poll(KeyQueue& keys) = 0;
+  // Waits until a key arrives or the clock reaches `until_ms`; a negative `until_ms` waits for
+  // a key only. Keys that arrive go into `keys`.
+  virtual void wait(KeyQueue& keys, int64_t until_ms) = 0;
+  // Waits `ms` milliseconds; keys that arrive meanwhile go into `keys` and do not end the wait.
+  virtual void sleep(KeyQueue& keys, int ms) = 0;
+  // Shows the text screen.
+  virtual void present(const Screen& screen, const ShowState& state) = 0;
+  // Shows the graphics screen in place of the text screen; false when there is no way to show
+  // a picture, in which case the graphics screen is not opened.
+  virtual bool open_picture() { return false; }
+  virtual void show_picture(const Frame&) {}
+  virtual void close_picture() {}
+};
+
+// The PC speaker.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void tone(int hz) = 0;
+  virtual void off() = 0;
+  virtual void bell() = 0;
+};
+
+// Files as the score lists need them.
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Reads at most `cap` bytes from the start of the file; -1 when it cannot be opened.
+  virtual int read(const char* path, uint8_t* buf, int cap) = 0;
+  // Replaces the file's content as a whole: on any failure the old file is left as it was and
+  // the result is false.
+  virtual bool write(const char* path, const uint8_t* data, int len) = 0;
+  // Writes into `out` (of `size` bytes) the directory that holds the score lists, given the
+  // program's own directory.
+  virtual void score_dir(const char* program_dir, char* out, int size) = 0;
+};
+
+}  // namespace platform

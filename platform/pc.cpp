@@ -1,0 +1,176 @@
+#include "platform/pc.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+constexpr int kMaxLine = 127;
+constexpr int64_t kPresentEveryMs = 16;
+
+int64_t ticks_at(int64_t ms) { return ms * 182 / 10000; }
+int64_t first_ms_of_tick(int64_t tick) { return (tick * 10000 + 181) / 182; }
+}  // namespace
+
+Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path)
+    : backend_(backend), speaker_(speaker), files_(files), program_path_(program_path) {}
+
+void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
+  for (int k = 0; k < n; ++k)
+    if (screen_.put(static_cast<uint8_t>(s[k]), keep_attr, crlf)) speaker_.bell();
+}
+
+void Pc::putch(int c) {
+  char b = static_cast<char>(c);
+  write(&b, 1, false, false);
+}
+
+void Pc::cputs(const char* s) {
+  int n = 0;
+  while (s[n]) ++n;
+  write(s, n, false, false);
+}
+
+void Pc::cprintf(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
+  // A %c of byte 0 is part of the output too, so the length counts, not the terminator.
+  if (n > 0) write(buf, n, false, false);
+}
+
+void Pc::printf(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
+  if (n > 0) write(buf, n, true, true);
+}
+
+void Pc::present() {
+  last_present_ms_ = backend_.now_ms();
+  if (graphics_on_)
+    backend_.show_picture(frame_);
+  else
+    backend_.present(screen_, ShowState{line_input_});
+}
+
+void Pc::present_if_due() {
+  if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
+}
+
+int Pc::kbhit() {
+  backend_.poll(keys_);
+  if (!keys_.empty()) {
+    idle_ = false;
+    return 1;
+  }
+  if (!idle_) {
+    idle_ = true;
+    present_if_due();
+    return 0;
+  }
+  present();
+  backend_.wait(keys_, first_ms_of_tick(ticks_at(backend_.now_ms()) + 1));
+  if (keys_.empty()) return 0;
+  idle_ = false;
+  return 1;
+}
+
+int Pc::getch() {
+  idle_ = false;
+  backend_.poll(keys_);
+  if (keys_.empty()) present();
+  while (keys_.empty()) backend_.wait(keys_, -1);
+  return keys_.pop();
+}
+
+int Pc::read_line(char* buf, int size) {
+  idle_ = false;
+  line_input_ = true;
+  char line[kMaxLine + 1];
+  int n = 0;
+  for (;;) {
+    backend_.poll(keys_);
+    if (keys_.empty()) {
+      if (keys_.input_ended()) {
+        if (n == 0) {
+          line_input_ = false;
+          return -1;
+        }
+        break;
+      }
+      present();
+      backend_.wait(keys_, -1);
+      continue;
+    }
+    uint8_t c = keys_.pop();
+    if (c == 0) {  // an extended key: drop its scan code too
+      if (keys_.empty()) backend_.wait(keys_, -1);
+      if (!keys_.empty()) keys_.pop();
+      continue;
+    }
+    if (c == '\r') break;
+    if (c == 4 && n == 0) {  // Ctrl-D on an empty line, as a Unix terminal takes it
+      line_input_ = false;
+      return -1;
+    }
+    if (c == '\b') {
+      if (n == 0) continue;
+      --n;
+      int col = screen_.cursor_x(), row = screen_.cursor_y();
+      if (col > 1) {
+        --col;
+      } else if (row > 1) {
+        col = kCols;
+        --row;
+      }
+      screen_.gotoxy(col, row);
+      screen_.put(' ', true, false);
+      screen_.gotoxy(col, row);
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F || n == kMaxLine) continue;
+    line[n++] = static_cast<char>(c);
+    screen_.put(c, true, false);
+  }
+  write("\r\n", 2, true, true);
+  line_input_ = false;
+  int stored = n < size - 1 ? n : size - 1;
+  if (stored < 0) stored = 0;
+  for (int k = 0; k < stored; ++k) buf[k] = line[k];
+  if (size > 0) buf[stored] = 0;
+  return stored;
+}
+
+void Pc::delay(int ms) {
+  idle_ = false;
+  if (ms > 0) backend_.sleep(keys_, ms);
+  present_if_due();
+}
+
+int32_t Pc::clock() { return static_cast<int32_t>(ticks_at(backend_.now_ms())); }
+
+int Pc::rand() {
+  next_ = next_ * 1103515245u + 12345u;
+  return static_cast<int>((next_ / 65536u) % 32768u);
+}
+
+void Pc::sound(int hz) {
+  if (hz < 19) return;
+  speaker_.tone(hz);
+}
+
+void Pc::exit(int status) {
+  speaker_.off();
+  present();
+  throw Exit{status};
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+// The PC as the game sees it: the DOS console, keyboard, clock, speaker and graphics
+// operations under the names the game uses, built on a machine's `Backend`.
+
+#include <cstdint>
+
+#include "platform/machine.hpp"
+#include "platform/screen.hpp"
+
+namespace platform {
+
+class Pc {
+ public:
+  // The backend, speaker and files must outlive the Pc. `program_path` is the running
+  // program's own path.
+  Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path);
+
+  // Text console. Places are 1-based (column, row).
+  void gotoxy(int col, int row) { screen_.gotoxy(col, row); }
+  int wherex() const { return screen_.cursor_x(); }
+  int wherey() const { return screen_.cursor_y(); }
+  void textcolor(int c) { screen_.textcolor(c); }
+  void putch(int c);
+  void cputs(const char* s);
+  void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Standard output: the same screen, but each cell keeps the attribute it had.
+  void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void clrscr() { screen_.clrscr(); }
+  void clreol() { screen_.clreol(); }
+  int movetext(int left, int top, int right, int bottom, int nl, int nt) {
+    return screen_.movetext(left, top, right, bottom, nl, nt);
+  }
+
+  // Keyboard. `kbhit` consumes nothing. When it finds nothing twice in a row, with no other
+  // wait in between, it sleeps until the next clock tick or a key, so a polling loop costs no
+  // CPU; a loop that drains keys or paces itself with `delay` is never slowed.
+  int kbhit();
+  int getch();
+
+  // Standard input: one line typed at the keyboard, echoed at the cursor in the cells' own
+  // colours, Backspace edits, Enter ends it. At most `size` - 1 bytes are stored (and at most
+  // 127 kept), the rest of the line is dropped. Returns the length stored, or -1 at the end of
+  // input (Ctrl-D on an empty line).
+  int read_line(char* buf, int size);
+
+  // Time and chance.
+  void delay(int ms);
+  int32_t clock();  // ticks since start, 18.2 per second
+  int64_t time() { return backend_.calendar_seconds(); }
+  void srand(unsigned seed) { next_ = seed; }
+  int rand();
+
+  // Speaker.
+  void sound(int hz);
+  void nosound() { speaker_.off(); }
+
+  // Ends the program with `status`: the speaker off, the screen shown as it stands.
+  [[noreturn]] void exit(int status);
+
+  // Graphics: a 640 x 480 16-colour screen.
+  void detectgraph(int* driver, int* mode);
+  void initgraph(int* driver, int* mode, const char* path);
+  int graphresult() const { return graph_result_; }
+  void setfillstyle(int pattern, int color);
+  void bar(int left, int top, int right, int bottom);
+  void setcolor(int color);
+  void line(int x1, int y1, int x2, int y2);
+  void closegraph();
+
+  // The program's own path.
+  const char* program_path() const { return program_path_; }
+  Files& files() { return files_; }
+
+  // For presenters and tests.
+  const Screen& screen() const { return screen_; }
+  const Frame& frame() const { return frame_; }
+  bool graphics_on() const { return graphics_on_; }
+  // Sends the screen to the backend now.
+  void present();
+
+ private:
+  void write(const char* s, int n, bool keep_attr, bool crlf);
+  void present_if_due();
+
+  Backend& backend_;
+  Speaker& speaker_;
+  Files& files_;
+  const char* program_path_;
+  Screen screen_;
+  KeyQueue keys_;
+  bool idle_ = false;  // the last kbhit found nothing, and nothing waited since
+  bool line_input_ = false;
+  int64_t last_present_ms_ = -1000;
+  uint32_t next_ = 1;
+
+  Frame frame_;
+  bool graphics_on_ = false;
+  int graph_result_ = 0;
+  int fill_color_ = 15;
+  int draw_color_ = 15;
+};
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// The PC's 80 x 25 colour text screen as a model: what the game wrote is exactly what is here,
+// and presenters only show it.
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr int kCols = 80;
+constexpr int kRows = 25;
+
+// An attribute is the VGA text attribute: bits 0-3 foreground, bit 7 blink; the background
+// bits 4-6 stay 0 (black) because nothing ever sets them.
+constexpr uint8_t kBlink = 0x80;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen() { clear(); }
+
+  // 1-based (column, row); the cursor may stand on any cell.
+  const Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
+  int cursor_x() const { return cx_; }
+  int cursor_y() const { return cy_; }
+  uint8_t attr() const { return attr_; }
+
+  void gotoxy(int col, int row);
+  void textcolor(int c) { attr_ = static_cast<uint8_t>(c & 0x8F); }
+
+  // Writes one byte at the cursor as the console does: advances, wraps at column 80 and
+  // scrolls after (80, 25). CR, LF and BS move the cursor; `crlf` makes LF also return to
+  // column 1 (standard output). `keep_attr` writes the character only (standard output).
+  // Returns true for byte 7, which rings the bell and moves nothing.
+  bool put(uint8_t b, bool keep_attr, bool crlf);
+
+  void clrscr();
+  void clreol();
+  // Copies the rectangle (inclusive, 1-based) to (nl, nt) through a buffer; false when any
+  // corner lies off the screen, in which case nothing changes.
+  bool movetext(int left, int top, int right, int bottom, int nl, int nt);
+
+  // The whole screen blank in attribute 7 with the cursor at (1, 1): the state after a mode set.
+  void clear();
+
+  // Counts every change of the cells, so a presenter can skip a screen it has already sent.
+  uint64_t version() const { return version_; }
+
+ private:
+  void scroll_up();
+  void set(int col, int row, Cell c);
+
+  Cell cells_[kRows][kCols];
+  int cx_ = 1, cy_ = 1;
+  uint8_t attr_ = 0x07;
+  uint64_t version_ = 0;
+};
+
+}  // namespace platform
