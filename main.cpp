@@ -1,3 +1,5 @@
 #include "platform/terminal/run.hpp"
 
-int main(int argc, char** argv) { return platform::terminal::run(argc, argv); }
+int main(int argc, char** argv) {
+  return platform::terminal::run(argc, argv);
+}

@@ -2,6 +2,8 @@
 
 namespace game {
 
-int16 Gorvel::einde() { return 0; }
+int16 Gorvel::einde() {
+  return 0;
+}
 
 }  // namespace game

@@ -2,7 +2,9 @@
 
 namespace game {
 
-int16 Gorvel::tijd() { return 1; }
+int16 Gorvel::tijd() {
+  return 1;
+}
 void Gorvel::score() {}
 
 }  // namespace game

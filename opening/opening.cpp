@@ -10,6 +10,8 @@ int Gorvel::opening() {
   return c;
 }
 
-int16 Gorvel::tekst() { return 0; }
+int16 Gorvel::tekst() {
+  return 0;
+}
 
 }  // namespace game

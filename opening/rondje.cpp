@@ -2,6 +2,8 @@
 
 namespace game {
 
-int16 Gorvel::rondje(double, double, int16) { return 0; }
+int16 Gorvel::rondje(double, double, int16) {
+  return 0;
+}
 
 }  // namespace game

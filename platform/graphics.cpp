@@ -14,9 +14,13 @@ void Pc::initgraph(int*, int*, const char*) {
   graph_result_ = -2;
 }
 
-void Pc::setfillstyle(int, int color) { fill_color_ = color; }
+void Pc::setfillstyle(int, int color) {
+  fill_color_ = color;
+}
 void Pc::bar(int, int, int, int) {}
-void Pc::setcolor(int color) { draw_color_ = color; }
+void Pc::setcolor(int color) {
+  draw_color_ = color;
+}
 void Pc::line(int, int, int, int) {}
 void Pc::closegraph() {}
 

@@ -9,8 +9,12 @@ namespace {
 constexpr int kMaxLine = 127;
 constexpr int64_t kPresentEveryMs = 16;
 
-int64_t ticks_at(int64_t ms) { return ms * 182 / 10000; }
-int64_t first_ms_of_tick(int64_t tick) { return (tick * 10000 + 181) / 182; }
+int64_t ticks_at(int64_t ms) {
+  return ms * 182 / 10000;
+}
+int64_t first_ms_of_tick(int64_t tick) {
+  return (tick * 10000 + 181) / 182;
+}
 }  // namespace
 
 Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path)
@@ -155,7 +159,9 @@ void Pc::delay(int ms) {
   present_if_due();
 }
 
-int32_t Pc::clock() { return static_cast<int32_t>(ticks_at(backend_.now_ms())); }
+int32_t Pc::clock() {
+  return static_cast<int32_t>(ticks_at(backend_.now_ms()));
+}
 
 int Pc::rand() {
   next_ = next_ * 1103515245u + 12345u;

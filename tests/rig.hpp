@@ -43,6 +43,8 @@ struct Rig {
 };
 
 // The rig is large (a field, a frame, a flood-fill stack): keep it off the stack.
-inline std::unique_ptr<Rig> make_rig() { return std::make_unique<Rig>(); }
+inline std::unique_ptr<Rig> make_rig() {
+  return std::make_unique<Rig>();
+}
 
 }  // namespace test

@@ -11,6 +11,8 @@ class Silent : public Speaker {
 };
 }  // namespace
 
-std::unique_ptr<Speaker> open_speaker() { return std::make_unique<Silent>(); }
+std::unique_ptr<Speaker> open_speaker() {
+  return std::make_unique<Silent>();
+}
 
 }  // namespace platform::audio

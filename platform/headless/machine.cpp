@@ -44,7 +44,9 @@ void Machine::deliver(KeyQueue& keys) {
   }
 }
 
-void Machine::poll(KeyQueue& keys) { deliver(keys); }
+void Machine::poll(KeyQueue& keys) {
+  deliver(keys);
+}
 
 void Machine::wait(KeyQueue& keys, int64_t until_ms) {
   deliver(keys);

@@ -53,7 +53,12 @@ TEST(Clock, CountsTicksAt18Point2PerSecond) {
   struct {
     int64_t ms;
     int32_t ticks;
-  } cases[] = {{0, 0}, {54, 0}, {55, 1}, {1000, 18}, {10000, 182}, {3600000, 65520},
+  } cases[] = {{0, 0},
+               {54, 0},
+               {55, 1},
+               {1000, 18},
+               {10000, 182},
+               {3600000, 65520},
                {24LL * 3600 * 1000 * 100, 157248000}};
   for (auto c : cases) {
     r->m.set_clock_ms(c.ms);
@@ -106,7 +111,9 @@ struct LineCase {
   std::string echo;  // what the row shows afterwards
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadLine : public testing::TestWithParam<LineCase> {};
 
@@ -129,16 +136,14 @@ TEST_P(ReadLine, EchoesEditsAndCuts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadLine,
-    testing::Values(LineCase{"plain", "160\r", 128, 3, "160", "160"},
-                    LineCase{"backspace", "17\b6\r", 128, 2, "16", "16 "},
-                    LineCase{"backspace_on_empty", "\b\b4\r", 128, 1, "4", "4"},
-                    LineCase{"cut_to_size", "abcdefghijklmnop\r", 13, 12, "abcdefghijkl",
-                             "abcdefghijklmnop"},
-                    LineCase{"control_bytes_ignored", std::string("a\x01\tb\x7f\r"), 128, 2,
-                             "ab", "ab"},
-                    LineCase{"extended_key_ignored", std::string("1\0K2\r", 5), 128, 2, "12",
-                             "12"},
-                    LineCase{"high_bytes_kept", "\x82t\r", 128, 2, "\x82t", "ét"}),
+    testing::Values(
+        LineCase{"plain", "160\r", 128, 3, "160", "160"},
+        LineCase{"backspace", "17\b6\r", 128, 2, "16", "16 "},
+        LineCase{"backspace_on_empty", "\b\b4\r", 128, 1, "4", "4"},
+        LineCase{"cut_to_size", "abcdefghijklmnop\r", 13, 12, "abcdefghijkl", "abcdefghijklmnop"},
+        LineCase{"control_bytes_ignored", std::string("a\x01\tb\x7f\r"), 128, 2, "ab", "ab"},
+        LineCase{"extended_key_ignored", std::string("1\0K2\r", 5), 128, 2, "12", "12"},
+        LineCase{"high_bytes_kept", "\x82t\r", 128, 2, "\x82t", "ét"}),
     [](const testing::TestParamInfo<LineCase>& i) { return i.param.name; });
 
 TEST(ReadLineEnd, EndOfInputAfterTheLastLine) {
