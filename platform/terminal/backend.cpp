@@ -261,6 +261,7 @@ void Terminal::take_signals() {
 
 void Terminal::suspend() {
   int64_t from = monotonic_ms();
+  signals::forget_continue();
   signals::disarm_crash_restore();
   endwin();
   signals::stop_self();

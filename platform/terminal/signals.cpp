@@ -148,7 +148,14 @@ void replay_stderr() {
   close(held);
 }
 
+void forget_continue() {
+  g_came[SIGCONT] = 0;
+}
+
 void stop_self() {
+  // A shell may continue the job before this process has stopped (its other processes stop
+  // at once): then it is not stopped again, or it would stay stopped for good.
+  if (g_came[SIGCONT]) return;
   set(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   set(SIGTSTP, note, SA_RESTART);

@@ -32,7 +32,8 @@ void hold_stderr();
 void replay_stderr();  // async-signal-safe
 
 // Stops the process as Ctrl-Z would (the caller has given the terminal back); returns once
-// it is continued.
+// it is continued, or at once when it was continued since `forget_continue`.
+void forget_continue();
 void stop_self();
 
 }  // namespace platform::terminal::signals
