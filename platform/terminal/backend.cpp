@@ -1,7 +1,7 @@
 #include "platform/terminal/backend.hpp"
 
 #include <langinfo.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -28,10 +28,19 @@ namespace {
 
 constexpr int64_t kFlushEveryMs = 16;  // about 60 screens a second at most
 
-int64_t monotonic_ms() {
+// A look at the terminal that found nothing this recently stands for a new one: the idle key
+// loop then makes one system call per clock tick, not two. A key that arrives meanwhile is
+// read by the wait that follows at once.
+constexpr int64_t kLookStaysFreshUs = 500;
+
+int64_t monotonic_us() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t monotonic_ms() {
+  return monotonic_us() / 1000;
 }
 
 // The terminal's own sequences for keys, where its description has them.
@@ -83,6 +92,7 @@ Terminal::Terminal()
 
 Terminal::~Terminal() {
   close();
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
 }
 
 bool Terminal::open(std::string& error) {
@@ -90,7 +100,8 @@ bool Terminal::open(std::string& error) {
     error = "standard input and output must be a terminal";
     return false;
   }
-  if (tcgetattr(STDIN_FILENO, &shell_) != 0 || !signals::install()) {
+  if (tcgetattr(STDIN_FILENO, &shell_) != 0 || !signals::install() || !watch()) {
+    signals::uninstall();
     error = "cannot take over the terminal";
     return false;
   }
@@ -133,6 +144,21 @@ bool Terminal::open(std::string& error) {
   return true;
 }
 
+// One epoll set for the terminal and the signals' pipe, made once: cheaper to wait on, tick
+// after tick, than a poll that registers both again each time.
+bool Terminal::watch() {
+  if (epoll_fd_ >= 0) return true;
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_fd_ < 0) return false;
+  for (int fd : {signals::wake_fd(), static_cast<int>(STDIN_FILENO)}) {
+    epoll_event ev = {};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) return false;
+  }
+  return true;
+}
+
 void Terminal::close() {
   if (!open_) return;
   if (pending_) flush();
@@ -150,11 +176,12 @@ void Terminal::close() {
 void Terminal::setup_colours() {
   colours_ = 0;
   if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16) colours_ = COLORS;
-  if (colours_)
-    for (int c = 0; c < 16; ++c) {
-      Ink ink = ink_for(c, colours_);
-      init_pair(static_cast<short>(c + 1), static_cast<short>(ink.fg), static_cast<short>(ink.bg));
-    }
+  for (int c = 0; c < 16; ++c) {
+    inks_[c] = ink_for(c, colours_);
+    if (colours_)
+      init_pair(static_cast<short>(c + 1), static_cast<short>(inks_[c].fg),
+                static_cast<short>(inks_[c].bg));
+  }
   // Around the 80 x 25 screen the terminal is black too, whatever its theme.
   bkgdset(' ' | (colours_ ? COLOR_PAIR(8) : 0));
   erase();
@@ -194,6 +221,7 @@ void Terminal::read_keys(KeyQueue& keys) {
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     tty_gone_ = true;  // hung up: what was typed is all there will be
     keys.end_input();
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
   }
 }
 
@@ -210,11 +238,14 @@ void Terminal::wait_once(KeyQueue& keys, int64_t until_ms) {
   if (limit >= 0)
     timeout = static_cast<int>(limit <= now ? 0 : limit - now > INT_MAX ? INT_MAX : limit - now);
 
-  pollfd fds[2] = {{signals::wake_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  int r = ::poll(fds, tty_gone_ ? 1 : 2, timeout);
-  if (r > 0) {
-    if (fds[0].revents) signals::drain_wake();
-    if (!tty_gone_ && fds[1].revents) read_keys(keys);
+  epoll_event ready[2];
+  int r = epoll_wait(epoll_fd_, ready, 2, timeout);
+  quiet_at_us_ = r == 0 ? monotonic_us() : -1;
+  for (int k = 0; k < r; ++k) {
+    if (ready[k].data.fd == STDIN_FILENO)
+      read_keys(keys);
+    else
+      signals::drain_wake();
   }
   now = now_ms();
   decoder_.expire(now, keys);
@@ -223,6 +254,11 @@ void Terminal::wait_once(KeyQueue& keys, int64_t until_ms) {
 }
 
 void Terminal::poll(KeyQueue& keys) {
+  if (quiet_at_us_ >= 0 && monotonic_us() - quiet_at_us_ < kLookStaysFreshUs) {
+    take_signals();
+    decoder_.expire(now_ms(), keys);
+    return;
+  }
   wait_once(keys, 0);
 }
 
@@ -351,7 +387,7 @@ void Terminal::flush() {
 
 void Terminal::cell(int col, int row, Cell c) {
   int y = origin_row_ + row - 1, x = origin_col_ + col - 1;
-  Ink ink = ink_for(c.attr, colours_);
+  const Ink& ink = inks_[c.attr & 0x0F];
   attr_t a = A_NORMAL;
   if (ink.bold) a |= A_BOLD;
   if (ink.dim) a |= A_DIM;

@@ -10,6 +10,7 @@
 #include "platform/machine.hpp"
 #include "platform/terminal/glyphs.hpp"
 #include "platform/terminal/keys.hpp"
+#include "platform/terminal/palette.hpp"
 #include "platform/terminal/presenter.hpp"
 
 namespace platform::terminal {
@@ -46,6 +47,7 @@ class Terminal : public Backend, private CellSink {
   void cell(int col, int row, Cell c) override;
   void cursor(int col, int row, bool shown) override;
 
+  bool watch();
   void setup_colours();
   void learn_keys();
   void build_restore();
@@ -65,6 +67,7 @@ class Terminal : public Backend, private CellSink {
   void* screen_ = nullptr;  // ncurses' SCREEN
   bool utf8_ = false;
   int colours_ = 0;
+  Ink inks_[16];
   Glyph glyphs_[256];
   KeyDecoder decoder_;
   Presenter presenter_;
@@ -72,7 +75,10 @@ class Terminal : public Backend, private CellSink {
 
   int64_t start_ms_;
   int64_t stopped_ms_ = 0;  // time spent suspended, left out of the clock
+  int epoll_fd_ = -1;
   bool tty_gone_ = false;
+  int64_t quiet_at_us_ =
+      -1;  // when the last look at the terminal found nothing; -1: it found something
 
   const Screen* screen_shown_ = nullptr;  // the screen last presented, for repaints
   ShowState state_;
