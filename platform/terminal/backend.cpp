@@ -107,6 +107,12 @@ bool Terminal::open(std::string& error) {
   }
   // Handlers first: ncurses then keeps its own off these signals.
   SCREEN* s = newterm(nullptr, stdout, stdin);
+  // Each cell is placed by moving the cursor there: a terminal that cannot is no use.
+  if (s && !cap_string("cup")) {
+    endwin();
+    delscreen(s);
+    s = nullptr;
+  }
   if (!s) {
     signals::uninstall();
     const char* term = std::getenv("TERM");

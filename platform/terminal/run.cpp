@@ -63,16 +63,15 @@ int run(int argc, char** argv) {
   terminal.after_first_screen = [&speaker] { speaker.start(); };
   DiskFiles files;
 
+  // The Pc holds the screen the terminal shows last: it lives until the terminal is closed.
+  Pc pc(terminal, speaker, files, path);
+  auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   int status = 0, sig = 0;
-  {
-    Pc pc(terminal, speaker, files, path);
-    auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
-    try {
-      status = game->main();
-    } catch (const Exit& e) {
-      status = e.status;
-      sig = e.signal;
-    }
+  try {
+    status = game->main();
+  } catch (const Exit& e) {
+    status = e.status;
+    sig = e.signal;
   }
   speaker.off();
   terminal.close();

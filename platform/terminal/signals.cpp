@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <csignal>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace platform::terminal::signals {
 
 namespace {
@@ -47,7 +51,7 @@ void write_all(int fd, const char* p, int n) {
   }
 }
 
-void crash(int sig) {
+void give_back() {
   if (g_armed) {
     g_armed = 0;
     write_all(STDOUT_FILENO, g_restore, g_restore_len);
@@ -55,6 +59,10 @@ void crash(int sig) {
     tcflush(STDIN_FILENO, TCIFLUSH);
   }
   replay_stderr();
+}
+
+void crash(int sig) {
+  give_back();
   // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
   raise(sig);
 }
@@ -77,6 +85,10 @@ bool install() {
   ss.ss_size = sizeof g_alt_stack;
   sigaltstack(&ss, nullptr);  // so a stack overflow can still restore the terminal
   for (int sig : kCrashes) set(sig, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitizer ends the program itself after its report: the report must reach the screen.
+  __sanitizer_set_death_callback(give_back);
+#endif
   return true;
 }
 

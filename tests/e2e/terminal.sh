@@ -16,9 +16,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Says what failed, with the screen and the processes on the terminal at that moment.
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+  if [ "$failures" -le 3 ] && t has-session -t game 2>/dev/null; then
+    t capture-pane -p -t game | grep -v '^$' | sed 's/^/  | /'
+    ps -o pid,pgid,tpgid,stat,args -t "$(t display -p -t game '#{pane_tty}')" | sed 's/^/  ps: /'
+    sed "s/^/  log: /" "$log" | cut -c1-60
+  fi
 }
 
 # Waits up to 5 s (or $2 tenths of a second) for a shell command to succeed.
@@ -36,19 +42,22 @@ pane() { t display -p -t game "$1"; }
 visible_text() { screen_text | tr -d ' \n' | grep -q .; }
 # Foreground colours other than the black background and the grey of blank cells.
 coloured() { screen_colours | grep -oE '38;5;[0-9]+' | grep -vqE '^38;5;(16|248)$'; }
-status_file="$work/status"
+log="$work/prompts"
 
-# Starts the game in a fresh shell in the terminal; the shell records the exit status and the
-# terminal modes before and after.
+# Starts the game as a job of a fresh interactive shell. Before each prompt the shell logs the
+# last exit status and the terminal modes, so the log shows how the game left the terminal,
+# when it ended and when it was stopped.
 start_game() {
   t kill-session -t game 2>/dev/null
-  rm -f "$status_file" "$work/before" "$work/after"
+  rm -f "$log"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-    "env TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
+    "env TERM=tmux-256color PS1='$ ' PROMPT_COMMAND='echo \$? \$(stty -g) >> $log' bash --norc --noprofile"
   t set -g status off
-  # One subshell, so that a stopped game stops the commands after it too.
-  t send-keys -t game "cd '$work'; (stty -g > before; '$bin' extra arguments; echo \$? > status; stty -g > after)" Enter
+  wait_for '[ -s "$log" ]' || fail "the shell did not start"
+  shell_modes=$(head -1 "$log" | cut -d' ' -f2)
+  t send-keys -t game "'$bin' extra arguments" Enter
   wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "the program did not take the alternate screen"
+  prompts=$(wc -l <"$log")
 }
 
 # Passes whatever the program shows first until something coloured is on the screen.
@@ -57,22 +66,26 @@ reach_coloured_screen() {
     wait_for 'visible_text && coloured' 10 && return 0
     t send-keys -t game Enter
   done
-  fail "no coloured screen:"
-  screen_colours | cat -v | head -5
+  fail "no coloured screen"
   return 1
 }
 
+# The game's pid: the shell's child.
+game_pid() { ps -o pid= --ppid "$(pane '#{pane_pid}')" | tr -d ' '; }
+
+# Waits for the next prompt and checks the status it logged and the terminal as it stands.
 check_restored() {
   local what=$1 want=$2
-  wait_for '[ -s "$work/after" ]' || { fail "$what: the program did not end"; return; }
-  local got
-  got=$(cat "$status_file")
+  wait_for '[ "$(wc -l <"$log")" -gt "$prompts" ]' || { fail "$what: the shell did not come back"; return; }
+  prompts=$(wc -l <"$log")
+  local got modes
+  read -r got modes < <(tail -1 "$log")
   [ "$got" = "$want" ] || fail "$what: exit status $got, wanted $want"
-  cmp -s "$work/before" "$work/after" || fail "$what: terminal modes not restored"
+  [ "$modes" = "$shell_modes" ] || fail "$what: terminal modes not restored"
   [ "$(pane '#{alternate_on}')" = 0 ] || fail "$what: still on the alternate screen"
   [ "$(pane '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
   [ "$(pane '#{keypad_flag}')" = 0 ] || fail "$what: keypad mode left on"
-  screen_text | grep -q "stty -g > before" || fail "$what: the shell's screen did not come back"
+  screen_text | grep -q "extra arguments" || fail "$what: the shell's screen did not come back"
 }
 
 # Esc ends the game with status 1.
@@ -90,9 +103,7 @@ check_restored "Ctrl-C" 1
 # SIGTERM: the terminal is restored and the program dies of the signal.
 start_game
 reach_coloured_screen
-subshell=$(ps -o pid= --ppid "$(pane '#{pane_pid}')" | tr -d ' ')
-game=$(ps -o pid= --ppid "$subshell" | tr -d ' ')
-kill -TERM "$game"
+kill -TERM "$(game_pid)"
 check_restored "SIGTERM" 143
 
 # Ctrl-Z gives the terminal back; fg brings the screen back whole; a small terminal shows a
@@ -101,8 +112,8 @@ start_game
 reach_coloured_screen
 before=$(screen_colours)
 t send-keys -t game C-z
-wait_for '[ "$(pane "#{alternate_on}")" = 0 ]' || fail "Ctrl-Z: the terminal was not given back"
-wait_for 'screen_text | grep -qi stopped' || fail "Ctrl-Z: the shell did not report the stop"
+check_restored "Ctrl-Z" 148
+screen_text | grep -qi stopped || fail "Ctrl-Z: the shell did not report the stop"
 t send-keys -t game "fg" Enter
 wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "fg: the program did not take the terminal again"
 wait_for '[ "$(screen_colours)" = "$before" ]' || fail "fg: the screen did not come back as it was"
