@@ -77,6 +77,13 @@ class Gorvel {
   int16 tekst();
   int16 rondje(double rx, double ry, int16 kleur);
 
+  // Whether cell (a, b) lies in the board window.
+  bool zichtbaar(int16 a, int16 b) const;
+  // The flag toggle of beweeg; true when the new flag completed the field.
+  bool vlag();
+  // The strip of column i (or, with i negative, of row j) that a one-step scroll freed.
+  void strook(int16 i, int16 j);
+
   platform::Pc& pc;
 
   // The field, column first: veld[column][row].
