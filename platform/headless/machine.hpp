@@ -48,6 +48,13 @@ class Machine : public Backend, public Speaker {
   int64_t clock_limit_ms = 24 * 3600 * 1000LL;
 
   std::vector<SpeakerEvent> speaker_log;
+  // Every byte written to the text screen with its place, in order, while `record_writes` is on.
+  struct Write {
+    int col, row;
+    uint8_t ch;
+  };
+  bool record_writes = false;
+  std::vector<Write> writes;
   int presents = 0;
   int pictures_shown = 0;
   bool picture_possible = true;
@@ -60,6 +67,9 @@ class Machine : public Backend, public Speaker {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen&, const ShowState&) override { ++presents; }
+  void wrote(int col, int row, uint8_t ch) override {
+    if (record_writes) writes.push_back({col, row, ch});
+  }
   bool open_picture() override;
   void show_picture(const Frame&) override { ++pictures_shown; }
   void close_picture() override { picture_open = false; }
