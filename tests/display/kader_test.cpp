@@ -127,11 +127,7 @@ void open_field(test::Rig& r) {
   for (int a = 3; a < 32; a += 6) g.veld[a][(a * 3) % 16] |= DICHT;
 }
 
-std::string board(const test::Rig& r) {
-  std::string out;
-  for (int row = 1; row <= 24; ++row) out += r.text(row) + "|" + r.colours(row) + "\n";
-  return out;
-}
+using test::board;
 
 TEST(BoardWindow, AStepOutOfTheWindowScrollsOneStepToEachSide) {
   struct Case {

@@ -77,8 +77,17 @@ inline void standard_field(game::Gorvel& g, int deel) {
   g.klok = g.over = g.np = 0;
 }
 
-inline std::string rows_text(const Rig& r, int from, int to) {
-  return platform::headless::rows(r.screen(), from, to);
+// Rows 1-24 as a player sees them: the glyphs, and the colours of the cells that are not blank
+// ('.' for a blank, whose colour does not show).
+inline std::string board(const Rig& r) {
+  std::string out;
+  for (int row = 1; row <= 24; ++row) {
+    std::string k = r.colours(row);
+    for (int col = 1; col <= platform::kCols; ++col)
+      if (r.ch(col, row) == ' ') k[col - 1] = '.';
+    out += r.text(row) + "|" + k + "\n";
+  }
+  return out;
 }
 
 // The cells whose glyph place was written, in the order of writing: each drawing of a cell
