@@ -94,6 +94,25 @@ TEST(Countdown, TheToneRisesThroughTheLastTenSecondsAndTheRoundIsLost) {
   EXPECT_EQ(g.nv, 0);
 }
 
+TEST(Countdown, TheToneOfTheLargestFieldNeedsMoreThanSixteenBits) {
+  auto r = test::make_rig();
+  auto& g = r->g;
+  g.Deel = 6;
+  g.Eigen = 1;
+  g.Nx = 160;
+  g.Ny = 120;
+  g.Ndx = 72;
+  g.Ndy = 56;
+  g.Nm = 3200;
+  g.begin_veld();
+  g.nieuw_scherm();
+  r->m.set_clock_ms(6399000);  // 6410 seconds to play
+  r->m.speaker_log.clear();
+  poll_until_time_out(*r);
+  EXPECT_EQ(tones(*r), (std::vector<int>{32020, 35575, 40020, 45734, 53353, 64020, 80020, 106686,
+                                         160020, 320020}));
+}
+
 TEST(Countdown, TimeOutShowsEveryMineInTheWindowFramed) {
   auto r = test::make_rig();
   start_round(*r, 8);
