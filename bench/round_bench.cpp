@@ -44,7 +44,7 @@ void BM_Generation(benchmark::State& state) {
     benchmark::DoNotOptimize(r->g.veld[0][0]);
   }
 }
-BENCHMARK(BM_Generation)->Arg(8)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Generation)->Arg(8)->Arg(6)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
 // Twenty mines: the flood from the start cell opens all but a few dozen cells. The field is
 // covered again from a copy before each fill (a 19 KB copy, small beside the fill).
@@ -62,7 +62,7 @@ void BM_FloodFill(benchmark::State& state) {
   }
   state.counters["opened"] = g.nv;
 }
-BENCHMARK(BM_FloodFill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloodFill)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
 // What beweeg does for a Right step from the window's right edge, without reading the key:
 // the old cell plain, the block move, the freed column, the new cursor frame.
@@ -82,7 +82,7 @@ void BM_ScrollingStep(benchmark::State& state) {
     g.kader(g.x, g.y, 1);
   }
 }
-BENCHMARK(BM_ScrollingStep)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ScrollingStep)->MinTime(0.2)->Unit(benchmark::kNanosecond);
 
 // The screen cells a step changes, and the UTF-8 bytes of their glyphs: the least a presenter
 // that sends only changed cells must send, before cursor moves and colour changes.
