@@ -22,7 +22,8 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
     if (npos == kPlekken) break;  // radii this large are not catered for; stay in the table
     pos[npos++] = check;
   }
-  // The last cell only leads back to the start: the cycle is one shorter than the table.
+  // The last cell, met just before the path closes, is the second one again: the cycle leaves
+  // it out.
   --npos;
 
   // Between frames the cursor rests on this cell, black like the cell itself.
