@@ -102,6 +102,14 @@ class Gorvel {
   int16 nnamen = 0;
   Naam lijst[40] = {};
 
+  // The ring of stars round the title: the positions on its path, and the length of its cycle.
+  struct Plek {
+    int16 x, y;
+    bool operator==(const Plek&) const = default;
+  };
+  Plek pos[250] = {};
+  int16 npos = 0;
+
   // The flood fill's walk: one entry per cell whose neighbours are being visited.
   struct Stap {
     int16 i, j;
