@@ -32,13 +32,17 @@ void vlaggen(Gorvel& g) {
 // during the round are thrown away first, not after each picture.
 void rondkijken(Gorvel& g) {
   while (g.pc.kbhit()) g.pc.getch();
-  while (g.pc.getch() == 9) {
+  int c;
+  while ((c = g.pc.getch()) == 9) {
     g.overzicht();
     g.x = g.Nx / 2 + g.dx;
     g.y = g.Ny / 2 + g.dy;
     g.nieuw_scherm();
     g.score();
   }
+  // An extended key that ends the look is one key press: its scan code must not turn up as the
+  // first letter of the player's name (on DOS it stayed with getch, out of the line's reach).
+  if (c == 0) g.pc.getch();
 }
 
 // The score list of the difficulty played: its file name goes onto the directory for the call

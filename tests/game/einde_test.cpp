@@ -142,6 +142,16 @@ TEST(EndOfLostRound, AStandardGameGoesToTheListOfItsDifficulty) {
   }
 }
 
+TEST(EndOfLostRound, AnArrowThatEndsTheLookTypesNothingIntoTheName) {
+  auto r = make_rig();
+  lost_round(*r);
+  r->m.extended(1000, 72);
+  r->m.line(2000, "Anna");
+  r->m.key(3000, 'j');
+  ASSERT_EQ(r->until_exit([&] { r->g.einde(); }), kReturned);
+  EXPECT_EQ(r->files.files["/game/Gorvel.sc1"], list_file({{"Anna", 7}}));
+}
+
 TEST(EndOfLostRound, DecliningAnotherGameEndsTheProgram) {
   auto r = make_rig();
   lost_round(*r);
