@@ -80,7 +80,8 @@ int MemFiles::read(const char* path, uint8_t* buf, int cap) {
   auto it = files.find(path);
   if (it == files.end()) return -1;
   int n = std::min(cap, static_cast<int>(it->second.size()));
-  std::memcpy(buf, it->second.data(), static_cast<size_t>(n));
+  if (n > 0)
+    std::memcpy(buf, it->second.data(), static_cast<size_t>(n));  // an empty file has no data
   return n;
 }
 
