@@ -1,6 +1,7 @@
 #include "platform/audio/speaker.hpp"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 namespace platform::audio {
 
@@ -12,9 +13,30 @@ SdlSpeaker::~SdlSpeaker() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+void discard(void*, int, SDL_LogPriority, const char*) {}
+void discard_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its complaints (no sound card, for one) straight to standard error. SDL loads it
+// at run time, so it is quietened the same way, where it is installed; the library stays
+// loaded, and SDL then shares it, handler and all.
+void quieten_alsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (lib == nullptr) return;
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(discard_alsa);
+}
+
+}  // namespace
+
 void SdlSpeaker::open() {
-  // The terminal handles the signals itself; SDL must not take SIGINT and SIGTERM over.
+  // The program handles the signals itself; SDL must not take SIGINT and SIGTERM over. Its
+  // log lines have nowhere to go but the terminal's screen.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_LogSetOutputFunction(discard, nullptr);
+  quieten_alsa();
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "gorvel");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystem_ = true;

@@ -20,17 +20,29 @@ namespace {
 // thread must not allocate) and the sine recurrence never runs long enough to drift.
 constexpr int kBlock = 256;
 
-// Adds harmonic `k` (odd) of the square at phase `theta` radians, `step` radians a sample.
-void add_harmonic(double* acc, int n, int k, double theta, double step) {
-  const double weight = 4.0 * kLevel / (std::numbers::pi * k);
-  const double c = 2 * std::cos(k * step);
-  double prev = std::sin(k * (theta - step));
-  double cur = std::sin(k * theta);
+// Harmonics are summed eight at a time: their recurrences are independent, so the processor
+// runs them side by side (the lowest tones carry hundreds).
+constexpr int kLanes = 8;
+
+// Adds the odd harmonics k, k + 2, ... (eight of them, none above `top`) of the square at phase
+// `theta` and `step` radians a sample, each sine by sin(a + s) = 2 cos s sin a - sin(a - s).
+void add_harmonics(double* acc, int n, int k, int top, double theta, double step) {
+  double weight[kLanes], c[kLanes], prev[kLanes], cur[kLanes];
+  for (int j = 0; j < kLanes; ++j, k += 2) {
+    weight[j] = k <= top ? 4.0 * kLevel / (std::numbers::pi * k) : 0;
+    c[j] = 2 * std::cos(k * step);
+    prev[j] = std::sin(k * (theta - step));
+    cur[j] = std::sin(k * theta);
+  }
   for (int i = 0; i < n; ++i) {
-    acc[i] += weight * cur;
-    const double next = c * cur - prev;
-    prev = cur;
-    cur = next;
+    double sum = 0;
+    for (int j = 0; j < kLanes; ++j) {
+      sum += weight[j] * cur[j];
+      const double next = c[j] * cur[j] - prev[j];
+      prev[j] = cur[j];
+      cur[j] = next;
+    }
+    acc[i] += sum;
   }
 }
 
@@ -38,7 +50,9 @@ void block(double hz, int rate, double phase, int16_t* out, int n) {
   double acc[kBlock] = {};
   const double step = 2 * std::numbers::pi * hz / rate;
   const double theta = 2 * std::numbers::pi * phase;
-  for (int k = 1; k * hz < rate / 2.0; k += 2) add_harmonic(acc, n, k, theta, step);
+  int top = 1;  // the highest odd harmonic below half the rate
+  while ((top + 2) * hz < rate / 2.0) top += 2;
+  for (int k = 1; k <= top; k += 2 * kLanes) add_harmonics(acc, n, k, top, theta, step);
   for (int i = 0; i < n; ++i)
     out[i] = static_cast<int16_t>(std::clamp(std::lround(acc[i]), -32767L, 32767L));
 }
