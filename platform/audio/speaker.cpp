@@ -5,7 +5,12 @@
 
 namespace platform::audio {
 
-SdlSpeaker::SdlSpeaker() : opener_([this] { open(); }) {}
+// SDL keeps per-thread data (its last error) that it frees by itself only for its own threads.
+SdlSpeaker::SdlSpeaker()
+    : opener_([this] {
+        open();
+        SDL_TLSCleanup();
+      }) {}
 
 SdlSpeaker::~SdlSpeaker() {
   wait_open();
