@@ -50,6 +50,7 @@ class SdlSpeaker : public Speaker {
   std::thread opener_;
 };
 
+// The machine's speaker: returns at once, the device still opening in the background.
 std::unique_ptr<Speaker> open_speaker();
 
 }  // namespace platform::audio
