@@ -138,13 +138,15 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
   const int rate = SdlSpeaker::kRate;
   ASSERT_GE(s.size(), 11u * rate);
 
-  // The click: one pulse of about a millisecond, in silence.
+  // The click: one pulse of about a millisecond, in silence. A tone starts in the middle of a
+  // rising edge, so its first sample is 0 and the pulse starts a sample before the first sound.
   int64_t first = 0;
   while (first < int64_t(s.size()) && s[first] == 0) ++first;
+  ASSERT_LT(first, int64_t(s.size()) - rate) << "no click";
   int64_t last = first;
   for (int64_t i = first; i < first + rate / 10; ++i)
     if (s[i] != 0) last = i;
-  EXPECT_NEAR((last - first + 2) * 1000.0 / rate, 1.0, 0.1);
+  EXPECT_NEAR((last - (first - 1) + 1) * 1000.0 / rate, 1.0, 0.1);
 
   // The tones, in order, each for about a second, and then silence to the end.
   const double heard[] = {180.0214, 197.0248, 220.0225, 248.0112, 286.0662,
