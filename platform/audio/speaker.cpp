@@ -43,6 +43,7 @@ void SdlSpeaker::open() {
   SDL_LogSetOutputFunction(discard, nullptr);
   quieten_alsa();
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "gorvel");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystem_ = true;
   SDL_AudioSpec want{};
