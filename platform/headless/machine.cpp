@@ -83,8 +83,9 @@ void Machine::show_picture(const Frame& frame) {
   ++pictures_shown;
   last_picture = frame;
   if (const char* dir = std::getenv("GORVEL_PNG_DIR"); dir && *dir) {
+    static int written = 0;  // counted over the whole run, so no machine overwrites another's
     std::string error;
-    if (!write_png(frame, std::string(dir) + "/picture-" + std::to_string(pictures_shown) + ".png",
+    if (!write_png(frame, std::string(dir) + "/picture-" + std::to_string(++written) + ".png",
                    &error))
       std::fprintf(stderr, "gorvel: %s\n", error.c_str());
   }

@@ -53,7 +53,8 @@ class Machine : public Backend, public Speaker {
   bool picture_possible = true;
   bool picture_open = false;
   // The last frame shown while a picture was open. With GORVEL_PNG_DIR set, every frame shown is
-  // also written there as picture-N.png (N counting from 1), for a person to look at.
+  // also written there as picture-N.png (N counting the run's pictures from 1), for a person
+  // to look at.
   Frame last_picture;
 
   // Backend

@@ -54,11 +54,16 @@ PixelPicture encode_pixels(const Frame& frame, PixelMode mode, int cols, int row
                            int cell_h, char** envp) {
   PixelPicture pic;
   if (mode == PixelMode::kNone || cols < 1 || rows < 1 || cell_w < 1 || cell_h < 1) return pic;
-  // The largest 4 : 3 size that fits, then whole cells around it.
+  // The largest 4 : 3 size that fits, rounded to whole cells along its shorter side.
   const int64_t room_w = int64_t{cols} * cell_w, room_h = int64_t{rows} * cell_h;
-  int64_t w = std::min(room_w, room_h * 4 / 3), h = w * 3 / 4;
-  pic.cols = static_cast<int>(std::max<int64_t>(1, w / cell_w));
-  pic.rows = static_cast<int>(std::max<int64_t>(1, h / cell_h));
+  pic.cols = cols;
+  pic.rows = rows;
+  if (room_w * 3 <= room_h * 4)
+    pic.rows =
+        static_cast<int>(std::clamp<int64_t>((room_w * 3 / 4 + cell_h / 2) / cell_h, 1, rows));
+  else
+    pic.cols =
+        static_cast<int>(std::clamp<int64_t>((room_h * 4 / 3 + cell_w / 2) / cell_w, 1, cols));
   const int pw = pic.cols * cell_w, ph = pic.rows * cell_h;
 
   ChafaCanvasConfig* config = chafa_canvas_config_new();
