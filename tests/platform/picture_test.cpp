@@ -1,10 +1,19 @@
+#include "platform/terminal/picture.hpp"
+
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/terminal/blocks.hpp"
 #include "platform/terminal/pixels.hpp"
 #include "rig.hpp"
+
+// After the game's headers: curses defines getch and others as macros.
+#define NCURSES_NOMACROS
+#include <curses.h>
 
 namespace {
 
@@ -190,5 +199,84 @@ TEST(PixelPicture, ImageIsAsLargeAsFitsInFourToThreeAndCoversWholeCells) {
     EXPECT_EQ(pic.bytes.rfind("\x1b\\"), pic.bytes.size() - 2);  // ends its own sequence
   }
 }
+
+namespace ncurses_view {
+
+// The block picture as ncurses holds it for an xterm-256color terminal of 80 x 25.
+struct Terminal {
+  FILE* out = std::tmpfile();
+  FILE* in = std::fopen("/dev/null", "r");
+  SCREEN* screen = nullptr;
+  std::string locale = setlocale(LC_ALL, nullptr);
+  Terminal() {
+    setlocale(LC_ALL, "C.UTF-8");
+    setenv("GORVEL_PICTURE", "blocks", 1);
+    setenv("COLUMNS", "80", 1);
+    setenv("LINES", "25", 1);
+    screen = newterm("xterm-256color", out, in);
+    if (screen) start_color();
+  }
+  ~Terminal() {
+    if (screen) {
+      endwin();
+      delscreen(screen);
+    }
+    std::fclose(out);
+    std::fclose(in);
+    unsetenv("GORVEL_PICTURE");
+    unsetenv("COLUMNS");
+    unsetenv("LINES");
+    setlocale(LC_ALL, locale.c_str());
+  }
+  // The glyph of cell (col, row), 0-based, and the 256-colour indices of its pair.
+  void cell(int col, int row, wchar_t* glyph, short* fg, short* bg) const {
+    cchar_t c;
+    mvin_wch(row, col, &c);
+    wchar_t text[CCHARW_MAX + 1];
+    attr_t attr;
+    short pair;
+    getcchar(&c, text, &attr, &pair, nullptr);
+    *glyph = text[0];
+    pair_content(pair, fg, bg);
+  }
+};
+
+TEST(BlockPicture, HalfBlocksShowTheSquaresInTheNearestFixedColours) {
+  Terminal t;
+  ASSERT_NE(t.screen, nullptr) << "no xterm-256color terminfo";
+  platform::terminal::show_picture(picture(16, 8), 25, 80);
+  // The nearest entries of the 6 x 6 x 6 cube: black 16, blue 19, green 34, red 124,
+  // brown 130, yellow 227.
+  struct Case {
+    int col, row;
+    wchar_t glyph;
+    short fg, bg;
+  } cases[] = {
+      {40, 1, L'\u2580', 16, 16},     // above the field
+      {0, 4, L'\u2580', 227, 227},    // the marker's top-left corner: both halves yellow
+      {3, 4, L'\u2580', 227, 19},     // its top line over the first square, covered
+      {7, 5, L'\u2580', 130, 130},    // the second square, uncovered and empty
+      {7, 7, L'\u2580', 124, 124},    // the one below it, flagged
+      {12, 7, L'\u2580', 34, 34},     // the one beside that, a count
+      {79, 19, L'\u2580', 124, 124},  // the last square, bottom right
+      {40, 20, L'\u2580', 227, 16},   // the marker's bottom line over black
+      {40, 24, L' ', 16, 16},         // the row the grid leaves over
+  };
+  for (const Case& c : cases) {
+    wchar_t glyph;
+    short fg, bg;
+    t.cell(c.col, c.row, &glyph, &fg, &bg);
+    EXPECT_EQ(glyph, c.glyph) << c.col << "," << c.row;
+    EXPECT_EQ(fg, c.fg) << c.col << "," << c.row;
+    EXPECT_EQ(bg, c.bg) << c.col << "," << c.row;
+  }
+  platform::terminal::close_picture();
+  wchar_t glyph;
+  short fg, bg;
+  t.cell(7, 5, &glyph, &fg, &bg);
+  EXPECT_EQ(glyph, L' ');  // the text screen is drawn again on a clean terminal
+}
+
+}  // namespace ncurses_view
 
 }  // namespace
