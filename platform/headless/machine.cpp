@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/headless/png.hpp"
 
 namespace platform::headless {
 
@@ -74,6 +77,18 @@ bool Machine::open_picture() {
   if (!picture_possible) return false;
   picture_open = true;
   return true;
+}
+
+void Machine::show_picture(const Frame& frame) {
+  ++pictures_shown;
+  last_picture = frame;
+  if (const char* dir = std::getenv("GORVEL_PNG_DIR"); dir && *dir) {
+    static int written = 0;  // counted over the whole run, so no machine overwrites another's
+    std::string error;
+    if (!write_png(frame, std::string(dir) + "/picture-" + std::to_string(++written) + ".png",
+                   &error))
+      std::fprintf(stderr, "gorvel: %s\n", error.c_str());
+  }
 }
 
 int MemFiles::read(const char* path, uint8_t* buf, int cap) {

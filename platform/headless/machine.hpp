@@ -59,6 +59,10 @@ class Machine : public Backend, public Speaker {
   int pictures_shown = 0;
   bool picture_possible = true;
   bool picture_open = false;
+  // The last frame shown while a picture was open. With GORVEL_PNG_DIR set, every frame shown is
+  // also written there as picture-N.png (N counting the run's pictures from 1), for a person
+  // to look at.
+  Frame last_picture;
 
   // Backend
   int64_t now_ms() override { return now_; }
@@ -71,7 +75,7 @@ class Machine : public Backend, public Speaker {
     if (record_writes) writes.push_back({col, row, ch});
   }
   bool open_picture() override;
-  void show_picture(const Frame&) override { ++pictures_shown; }
+  void show_picture(const Frame& frame) override;
   void close_picture() override { picture_open = false; }
 
   // Speaker
