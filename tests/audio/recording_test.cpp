@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/measure.hpp"
+#include "game/gorvel.hpp"
 #include "platform/audio/speaker.hpp"
 #include "platform/headless/machine.hpp"
 #include "platform/pc.hpp"
@@ -98,6 +100,41 @@ std::vector<Stretch> stretches(const std::vector<int16_t>& s, int rate) {
   return out;
 }
 
+// The speaker in place of the test machine's recorder: each call waits until the recording has
+// reached the machine's clock, so it lands where the game made it. The minute of silent play
+// between the round's click and its last ten seconds is left out of the recording.
+class PacedSpeaker : public platform::Speaker {
+ public:
+  PacedSpeaker(SdlSpeaker& s, Paced& paced, const platform::headless::Machine& m)
+      : s_(s), paced_(paced), m_(m) {}
+
+  static constexpr int64_t kLeftOutFrom = 1000, kLeftOutTo = 63500;
+  // Where the machine's clock time `ms` lies in the recording.
+  static int64_t recorded_at(int64_t ms) {
+    return 100 + (ms < kLeftOutFrom ? ms
+                  : ms < kLeftOutTo ? kLeftOutFrom
+                                    : ms - (kLeftOutTo - kLeftOutFrom));
+  }
+  bool wait(int64_t ms) { return ok_ = paced_.at(recorded_at(ms)) && ok_; }
+  bool ok() const { return ok_; }
+
+  void tone(int hz) override {
+    wait(m_.clock_ms());
+    s_.tone(hz);
+  }
+  void off() override {
+    wait(m_.clock_ms());
+    s_.off();
+  }
+  void bell() override { s_.bell(); }
+
+ private:
+  SdlSpeaker& s_;
+  Paced& paced_;
+  const platform::headless::Machine& m_;
+  bool ok_ = true;
+};
+
 TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
   char path[] = "/tmp/gorvel-speaker-XXXXXX";
   const int fd = mkstemp(path);
@@ -110,28 +147,26 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
     SdlSpeaker speaker;
     const int rate = speaker.wait_open();
     ASSERT_GT(rate, 0) << SDL_GetError();
-    // The game's calls, through the PC as the game makes them, at the test machine's clock.
     platform::headless::Machine m;
     platform::headless::MemFiles files;
-    platform::Pc pc{m, speaker, files, "/game/gorvel"};
-    Paced clock(speaker, rate);
-    const auto at = [&](int64_t ms) {
-      m.set_clock_ms(ms);
-      return clock.at(m.clock_ms());
-    };
-    // The round starts with a click; the countdown sounds Nm * 100 / (t + 1) + 20 Hz as it
-    // shows t = 9 down to 0, a second apart; then the game switches the speaker off.
-    ASSERT_TRUE(at(100));
-    pc.sound(100);
+    Paced paced(speaker, rate);
+    PacedSpeaker paced_speaker(speaker, paced, m);
+    platform::Pc pc{m, paced_speaker, files, "/game/gorvel"};
+    auto g = std::make_unique<game::Gorvel>(pc);
+    // The standard field at 8 cells a mine: 16 mines, 74 seconds.
+    g->Nx = 16;
+    g->Ny = 8;
+    g->Deel = 8;
+    g->Nm = 16;
+    pc.srand(1);
+    g->begin_veld();
+    // The key loop with no key coming, until the time runs out; the tone goes on through the
+    // end of the round, and the speaker is switched off when that is done.
+    while (g->tijd()) pc.kbhit();
+    m.set_clock_ms(m.clock_ms() + 1000);
     pc.nosound();
-    const int nm = 16;
-    for (int t = 9; t >= 0; --t) {
-      ASSERT_TRUE(at(600 + (9 - t) * 1000));
-      pc.sound(nm * 100 / (t + 1) + 20);
-    }
-    ASSERT_TRUE(at(10600));
-    pc.nosound();
-    ASSERT_TRUE(at(11600));
+    ASSERT_TRUE(paced_speaker.wait(m.clock_ms() + 1000));
+    ASSERT_TRUE(paced_speaker.ok());
   }
   const std::vector<int16_t> s = read_samples(path);
   unlink(path);
@@ -164,7 +199,8 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
     const int64_t edge = rate / 50;
     EXPECT_NEAR(test::pitch(s.data() + r.from + edge, int(r.to - r.from - 2 * edge), rate),
                 heard[k], 0.05);
-    EXPECT_NEAR(double(r.to - r.from) / rate, 1.0, 0.05);
+    // A second is 18 or 19 ticks of the PC's clock.
+    EXPECT_NEAR(double(r.to - r.from) / rate, 1.0, 0.1);
   }
   const Stretch& tail = tones.back();
   EXPECT_EQ(tail.hz, 0);
