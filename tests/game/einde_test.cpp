@@ -215,4 +215,55 @@ TEST(EndOfWonRound, MinesScoreAndTheRoundsDurationIsCredited) {
   }
 }
 
+TEST(EndOfLostRound, TabTwiceShowsTheWholeFieldWithEveryMineFlaggedEachTime) {
+  auto r = make_rig();
+  lost_round(*r);
+  r->g.Eigen = 1;
+  r->m.key(1000, 9);
+  r->m.key(2000, ' ');  // closes the picture
+  r->m.key(3000, 9);
+  r->m.key(4000, ' ');
+  r->m.key(5000, 'x');
+  ASSERT_EQ(r->until_exit([&] { r->g.einde(); }), kReturned);
+  EXPECT_EQ(r->m.pictures_shown, 2);
+  EXPECT_EQ(r->m.clock_ms(), 5000);
+  // 40-pixel squares from (0, 80): flags red, the mine that was hit green.
+  const auto& px = r->pc.frame().px;
+  const struct {
+    int col;
+    int colour;
+  } squares[] = {{0, 4}, {2, 4}, {3, 2}, {4, 4}, {5, 2}, {6, 1}};
+  for (const auto& s : squares) EXPECT_EQ(px[100][s.col * 40 + 20], s.colour) << s.col;
+}
+
+TEST(EndOfLostRound, AnArrowClosingThePictureEndsTheLookWithItsScanCode) {
+  auto r = make_rig();
+  lost_round(*r);
+  r->m.key(1000, 9);
+  r->m.extended(2000, 72);
+  r->m.line(3000, "Anna");
+  r->m.key(4000, 'j');
+  ASSERT_EQ(r->until_exit([&] { r->g.einde(); }), kReturned);
+  EXPECT_EQ(r->m.pictures_shown, 1);
+  EXPECT_EQ(r->files.files["/game/Gorvel.sc1"], list_file({{"Anna", 7}}));
+}
+
+TEST(EndOfWonRound, ALevelWonAfterFiftySecondsGivesTheNextFiftySecondsMore) {
+  auto r = make_rig();
+  auto& g = r->g;
+  g.Nx = 16;
+  g.Ny = 8;
+  g.Deel = 8;
+  g.Nm = 16;
+  g.Dood = 0;
+  g.klok = 0;
+  r->m.set_clock_ms(50000);  // 910 ticks
+  g.einde();
+  g.plus_waarden();
+  g.begin_veld();
+  g.tijd();
+  EXPECT_EQ(g.Nm, 42);
+  EXPECT_EQ(r->text(25, 70, 79), "Tijd: 228 ") << "178 seconds and the 50 the last level took";
+}
+
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The PC's sixteen text colours on the colours a terminal has.
+
+#include <cstdint>
+
+namespace platform::terminal {
+
+// The VGA text palette as 0xRRGGBB, by PC colour number.
+extern const uint32_t kVgaPalette[16];
+
+// How one PC colour is drawn: terminal colour numbers for the foreground and the (black)
+// background, and the attributes that stand in for brightness where colours run short.
+// `fg` and `bg` are -1 on a terminal without colours.
+struct Ink {
+  int fg, bg;
+  bool bold = false, dim = false;
+  bool operator==(const Ink&) const = default;
+};
+
+// `colours` is the terminal's number of colours (terminfo's `colors`).
+Ink ink_for(int pc_colour, int colours);
+
+// The entry of the 256-colour palette's fixed part (the 6 x 6 x 6 cube and the grey ramp,
+// 16-255) nearest to `rgb`.
+int nearest_fixed_256(uint32_t rgb);
+
+}  // namespace platform::terminal

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The built program in a real terminal (tmux, 80 x 25): it starts and shows a screen in colour,
+# and leaves the terminal as it found it after Esc, Ctrl-C, SIGTERM and a suspend; without a
+# terminal it says so in one line and exits with status 2.
+set -u
+bin=$(readlink -f "$1")
+work=$(mktemp -d)
+sock="gorvel-e2e-$$"
+export XDG_DATA_HOME="$work/data"
+failures=0
+
+t() { tmux -f /dev/null -L "$sock" "$@"; }
+cleanup() {
+  t kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Waits up to 5 s (or $2 tenths of a second) for a shell command to succeed.
+wait_for() {
+  for _ in $(seq "${2:-50}"); do
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+screen_text() { t capture-pane -p -t game; }
+screen_colours() { t capture-pane -p -e -t game; }
+pane() { t display -p -t game "$1"; }
+visible_text() { screen_text | tr -d ' \n' | grep -q .; }
+# Foreground colours other than the black background and the grey of blank cells.
+coloured() { screen_colours | grep -oE '38;5;[0-9]+' | grep -vqE '^38;5;(16|248)$'; }
+status_file="$work/status"
+
+# Starts the game in a fresh shell in the terminal; the shell records the exit status and the
+# terminal modes before and after.
+start_game() {
+  t kill-session -t game 2>/dev/null
+  rm -f "$status_file" "$work/before" "$work/after"
+  t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    "env TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
+  t set -g status off
+  # One subshell, so that a stopped game stops the commands after it too.
+  t send-keys -t game "cd '$work'; (stty -g > before; '$bin' extra arguments; echo \$? > status; stty -g > after)" Enter
+  wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "the program did not take the alternate screen"
+}
+
+# Passes whatever the program shows first until something coloured is on the screen.
+reach_coloured_screen() {
+  for _ in 1 2 3 4; do
+    wait_for 'visible_text && coloured' 10 && return 0
+    t send-keys -t game Enter
+  done
+  fail "no coloured screen:"
+  screen_colours | cat -v | head -5
+  return 1
+}
+
+check_restored() {
+  local what=$1 want=$2
+  wait_for '[ -s "$work/after" ]' || { fail "$what: the program did not end"; return; }
+  local got
+  got=$(cat "$status_file")
+  [ "$got" = "$want" ] || fail "$what: exit status $got, wanted $want"
+  cmp -s "$work/before" "$work/after" || fail "$what: terminal modes not restored"
+  [ "$(pane '#{alternate_on}')" = 0 ] || fail "$what: still on the alternate screen"
+  [ "$(pane '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
+  [ "$(pane '#{keypad_flag}')" = 0 ] || fail "$what: keypad mode left on"
+  screen_text | grep -q "stty -g > before" || fail "$what: the shell's screen did not come back"
+}
+
+# Esc ends the game with status 1.
+start_game
+reach_coloured_screen
+t send-keys -t game Escape
+check_restored "Esc" 1
+
+# Ctrl-C ends it as Esc does.
+start_game
+reach_coloured_screen
+t send-keys -t game C-c
+check_restored "Ctrl-C" 1
+
+# SIGTERM: the terminal is restored and the program dies of the signal.
+start_game
+reach_coloured_screen
+subshell=$(ps -o pid= --ppid "$(pane '#{pane_pid}')" | tr -d ' ')
+game=$(ps -o pid= --ppid "$subshell" | tr -d ' ')
+kill -TERM "$game"
+check_restored "SIGTERM" 143
+
+# Ctrl-Z gives the terminal back; fg brings the screen back whole; a small terminal shows a
+# notice and the screen returns after the resize.
+start_game
+reach_coloured_screen
+before=$(screen_colours)
+t send-keys -t game C-z
+wait_for '[ "$(pane "#{alternate_on}")" = 0 ]' || fail "Ctrl-Z: the terminal was not given back"
+wait_for 'screen_text | grep -qi stopped' || fail "Ctrl-Z: the shell did not report the stop"
+t send-keys -t game "fg" Enter
+wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "fg: the program did not take the terminal again"
+wait_for '[ "$(screen_colours)" = "$before" ]' || fail "fg: the screen did not come back as it was"
+t resize-window -t game -x 60 -y 20
+wait_for 'screen_text | grep -q "te klein"' || fail "small terminal: no notice"
+t resize-window -t game -x 80 -y 25
+wait_for '[ "$(screen_colours)" = "$before" ]' || fail "resize: the screen did not come back as it was"
+t send-keys -t game Escape
+check_restored "Esc after suspend and resize" 1
+
+# No terminal: one line on standard error, nothing on standard output, status 2.
+"$bin" </dev/null >"$work/out" 2>"$work/err"
+got=$?
+[ "$got" = 2 ] || fail "without a terminal: exit status $got, wanted 2"
+[ "$(wc -l <"$work/err")" = 1 ] || fail "without a terminal: wanted one line, got: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "without a terminal: wrote to standard output"
+
+[ "$failures" = 0 ] && echo "all terminal checks passed"
+exit $((failures > 0))
