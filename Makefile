@@ -1,8 +1,9 @@
 # Two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer).
+# (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer), and ends with a minute of
+# fuzzing the score-file reader (`make fuzz`, a clang build of its own).
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build build-asan deps bench clean
+.PHONY: play test build build-asan fuzz deps bench clean
 
 deps:
 	@scripts/install-deps
@@ -22,9 +23,21 @@ test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+# libFuzzer needs clang; the plain and sanitizer builds stay GCC.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGORVEL_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz
+	@mkdir -p build-fuzz/corpus
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build-fuzz/tests/fuzz/top_fuzz \
+	  -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	  build-fuzz/corpus tests/fuzz/corpus
 
 bench: build
 	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

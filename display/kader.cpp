@@ -2,12 +2,108 @@
 
 namespace game {
 
-void Gorvel::kader(int16, int16, int16) {}
+namespace {
+
+// Frames in code page 437: top row, the side bar, bottom row.
+constexpr char kPlainTop[] = "\xDA\xC4\xC4\xC4\xBF";      // ┌───┐
+constexpr char kPlainBottom[] = "\xC0\xC4\xC4\xC4\xD9";   // └───┘
+constexpr uint8_t kPlainSide = 179;                       // │
+constexpr char kCursorTop[] = "\xC9\xCD\xCD\xCD\xBB";     // ╔═══╗
+constexpr char kCursorBottom[] = "\xC8\xCD\xCD\xCD\xBC";  // ╚═══╝
+constexpr uint8_t kCursorSide = 186;                      // ║
+constexpr int kCursorColour = 14;
+
+struct Look {
+  int colour;
+  uint8_t glyph;
+};
+
+// The first test that holds decides: a flag shows even on an uncovered cell, and a covered
+// cell never shows what it holds.
+Look look(uint8_t c) {
+  if (c & VLAG) return {4, 157};  // ¥
+  if (c & DICHT) return {1, ' '};
+  if (c == BOM) return {15, 1};  // ☺
+  if (c >= 1 && c <= 8) return {2, static_cast<uint8_t>('0' + c)};
+  return {6, ' '};
+}
+
+}  // namespace
+
+// Draws the cells of column `i` (or of row `j` when `i` is negative) that the window shows,
+// plain: the strip that a one-step scroll has freed.
+void Gorvel::strook(int16 i, int16 j) {
+  if (i >= 0) {
+    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) kader(i, b, 0);
+  } else {
+    for (int16 a = Ndx + dx; a <= Nx - Ndx + dx - 1; ++a) kader(a, j, 0);
+  }
+}
+
+// A cell one column or row outside the window first scrolls the window by one step: one block
+// move of the cells that stay, and only the freed strip drawn.
+void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
+  if (i == Ndx + dx - 1) {
+    --dx;
+    pc.movetext(1, 1, 75, 24, 6, 1);
+    strook(i, -1);
+  } else if (i == Nx - Ndx + dx) {
+    ++dx;
+    pc.movetext(6, 1, 80, 24, 1, 1);
+    strook(i, -1);
+  } else if (j == Ndy + dy - 1) {
+    --dy;
+    pc.movetext(1, 1, 80, 21, 1, 4);
+    strook(-1, j);
+  } else if (j == Ny - Ndy + dy) {
+    ++dy;
+    pc.movetext(1, 4, 80, 24, 1, 1);
+    strook(-1, j);
+  }
+
+  const int X = (i - Ndx - dx) * 5, Y = (j - Ndy - dy) * 3;
+  const Look l = look(veld[i][j]);
+  pc.textcolor(l.colour);
+  if (!dubbel) {
+    pc.gotoxy(X + 1, Y + 1);
+    pc.cputs(kPlainTop);
+    pc.gotoxy(X + 1, Y + 2);
+    pc.putch(kPlainSide);
+    pc.putch(' ');
+    pc.putch(l.glyph);
+    pc.putch(' ');
+    pc.putch(kPlainSide);
+    pc.gotoxy(X + 1, Y + 3);
+    pc.cputs(kPlainBottom);
+    return;
+  }
+  // The blanks beside the glyph stay from the plain frame drawn before.
+  pc.gotoxy(X + 3, Y + 2);
+  pc.putch(l.glyph);
+  pc.textcolor(kCursorColour);
+  pc.gotoxy(X + 1, Y + 1);
+  pc.cputs(kCursorTop);
+  pc.gotoxy(X + 1, Y + 2);
+  pc.putch(kCursorSide);
+  pc.gotoxy(X + 5, Y + 2);
+  pc.putch(kCursorSide);
+  pc.gotoxy(X + 1, Y + 3);
+  pc.cputs(kCursorBottom);
+}
 
 void Gorvel::nieuw_scherm() {
+  for (int16 a = Ndx + dx; a <= Nx - Ndx + dx - 1; ++a)
+    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) kader(a, b, 0);
+  kader(x, y, 1);
   pc.textcolor(14);
   pc.gotoxy(1, 25);
-  pc.cprintf("gorvel");
+  pc.cputs(Eigen ? "Oefenveld" : "Standaard");
+  pc.textcolor(13);
+  pc.cprintf(" Niveau %d", Deel == 8 ? 1 : 2);
+  // Blank (79, 25) and leave the text cursor on (80, 25), out of the board, without writing it.
+  pc.textcolor(0);
+  pc.gotoxy(79, 25);
+  pc.cputs(" ");
 }
 
 }  // namespace game

@@ -77,6 +77,13 @@ class Gorvel {
   int16 tekst();
   int16 rondje(double rx, double ry, int16 kleur);
 
+  // Whether cell (a, b) lies in the board window.
+  bool zichtbaar(int16 a, int16 b) const;
+  // The flag toggle of beweeg; true when the new flag completed the field.
+  bool vlag();
+  // The strip of column i (or, with i negative, of row j) that a one-step scroll freed.
+  void strook(int16 i, int16 j);
+
   platform::Pc& pc;
 
   // The field, column first: veld[column][row].
@@ -94,6 +101,14 @@ class Gorvel {
   int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
   int16 nnamen = 0;
   Naam lijst[40] = {};
+
+  // The ring of stars round the title: the positions on its path, and the length of its cycle.
+  struct Plek {
+    int16 x, y;
+    bool operator==(const Plek&) const = default;
+  };
+  Plek pos[250] = {};
+  int16 npos = 0;
 
   // The flood fill's walk: one entry per cell whose neighbours are being visited.
   struct Stap {

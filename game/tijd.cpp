@@ -2,9 +2,46 @@
 
 namespace game {
 
-int16 Gorvel::tijd() {
-  return 1;
+namespace {
+
+constexpr double kTicksPerSecond = 18.2;
+
+// "Tijd: %-4d" has four places before (80, 25), which must never be written.
+int32 shown(int32 t) {
+  return t < -999 ? -999 : t > 9999 ? 9999 : t;
 }
-void Gorvel::score() {}
+
+}  // namespace
+
+int16 Gorvel::tijd() {
+  pc.gotoxy(80, 25);
+  const int32 budget = (Deel - 4) * Nm + 10;
+  const int32 elapsed = pc.clock() - klok - over;
+  const int32 t = static_cast<int32>(budget - elapsed / kTicksPerSecond);
+  if (t == vorig) return 1;
+  vorig = t;
+  // The tone rises through the last ten seconds; Nm * 100 needs more than 16 bits.
+  if (t <= 9 && t >= 0) pc.sound(Nm * 100 / (t + 1) + 20);
+  pc.textcolor(12);
+  pc.gotoxy(70, 25);
+  pc.cprintf("Tijd: %-4d", shown(t));
+  if (t >= 1) return 1;
+  kader(x, y, 0);
+  dood();
+  return 0;
+}
+
+void Gorvel::score() {
+  pc.textcolor(10);
+  pc.gotoxy(20, 25);
+  pc.cprintf("Gorvel: %d/%d ", nm, Nm);
+  // No trailing blank: a count that loses a digit leaves its last one behind, as it always did.
+  pc.textcolor(11);
+  pc.gotoxy(38, 25);
+  pc.cprintf("Velden: %d/%d", nv + nm, Nx * Ny);
+  pc.textcolor(9);
+  pc.gotoxy(58, 25);
+  pc.cprintf("Score: %d", np);
+}
 
 }  // namespace game

@@ -1,9 +1,55 @@
+#include <cmath>
+#include <numbers>
+
 #include "game/gorvel.hpp"
 
 namespace game {
 
-int16 Gorvel::rondje(double, double, int16) {
-  return 0;
+namespace {
+constexpr int16 kPlekken = sizeof Gorvel::pos / sizeof Gorvel::pos[0];
+}
+
+int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
+  // The path: every distinct screen cell met on the ellipse round (41, 13.5), clockwise from its
+  // right end. The sums are truncated in double precision, so the top of the ellipse at step 750
+  // (40.99999999999999) still lies in column 40.
+  npos = 0;
+  for (i = 0; i < 1000; ++i) {
+    const double t = i * std::numbers::pi / 500;
+    const Plek check{static_cast<int16>(std::cos(t) * rx + 41.0),
+                     static_cast<int16>(std::sin(t) * ry + 13.5)};
+    if (npos > 0 && check == pos[npos - 1]) continue;
+    if (npos == kPlekken) break;  // radii this large are not catered for; stay in the table
+    pos[npos++] = check;
+  }
+  // The last cell, met just before the path closes, is the second one again: the cycle leaves
+  // it out.
+  --npos;
+
+  // Between frames the cursor rests on this cell, black like the cell itself.
+  pc.textcolor(0);
+  pc.gotoxy(2, 2);
+  pc.cprintf(" ");
+  pc.textcolor(kleur);
+
+  // Each frame sets a star on every fifth cell and blanks the one behind it; every lap begins
+  // one cell further on, so the ring of stars turns by one cell a lap.
+  i = 0;
+  for (;;) {
+    if (int16 toets = static_cast<int16>(pc.kbhit())) return toets;
+    if (npos > 0) {
+      pc.gotoxy(pos[i].x, pos[i].y);
+      pc.cprintf("*");
+      const Plek& achter = pos[i == 0 ? npos - 1 : i - 1];
+      pc.gotoxy(achter.x, achter.y);
+      pc.printf(" ");
+      pc.gotoxy(2, 2);
+      i += 5;
+      // On a cycle shorter than five cells the lap rule alone would step off it.
+      if (i >= npos) i = ((i % npos) + (npos % 5) + 1) % 5 % npos;
+    }
+    pc.delay(1);
+  }
 }
 
 }  // namespace game

@@ -78,6 +78,9 @@ class Backend {
   virtual void sleep(KeyQueue& keys, int ms) = 0;
   // Shows the text screen.
   virtual void present(const Screen& screen, const ShowState& state) = 0;
+  // Told of every byte written to the text screen, before it is placed at (col, row): lets the
+  // test machine record the order in which the game draws.
+  virtual void wrote(int /*col*/, int /*row*/, uint8_t /*ch*/) {}
   // Shows the graphics screen in place of the text screen; false when there is no way to show
   // a picture, in which case the graphics screen is not opened.
   virtual bool open_picture() { return false; }

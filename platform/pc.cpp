@@ -21,8 +21,11 @@ Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_pat
     : backend_(backend), speaker_(speaker), files_(files), program_path_(program_path) {}
 
 void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
-  for (int k = 0; k < n; ++k)
-    if (screen_.put(static_cast<uint8_t>(s[k]), keep_attr, crlf)) speaker_.bell();
+  for (int k = 0; k < n; ++k) {
+    const uint8_t b = static_cast<uint8_t>(s[k]);
+    backend_.wrote(screen_.cursor_x(), screen_.cursor_y(), b);
+    if (screen_.put(b, keep_attr, crlf)) speaker_.bell();
+  }
 }
 
 void Pc::putch(int c) {

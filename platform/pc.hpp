@@ -96,6 +96,7 @@ class Pc {
   Frame frame_;
   bool graphics_on_ = false;
   int graph_result_ = 0;
+  int fill_pattern_ = 1;
   int fill_color_ = 15;
   int draw_color_ = 15;
 };

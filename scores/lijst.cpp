@@ -1,7 +1,44 @@
+#include <cctype>
+
 #include "game/gorvel.hpp"
 
 namespace game {
 
-void Gorvel::scorelijst(int16, int16, const char*) {}
+void Gorvel::scorelijst(int16 Score, int16 Deler, const char* Bestand) {
+  for (i = 0; i < 40; ++i) {
+    lijst[i].punten = 0;
+    lijst[i].naam[0] = 0;
+  }
+  if (!top(Score, Deler, Bestand)) {
+    i = 100;  // no entry is new: nothing is marked
+  } else if (!plaatsscore(Score, Deler, Bestand)) {
+    pc.printf("Kan lijst niet wegschrijven");
+    pc.getch();
+    return;
+  }
+
+  pc.textcolor(14);
+  pc.clrscr();
+  int16 kolom = 10;
+  for (j = 0; j < nnamen; ++j) {
+    if (j == 20) kolom = 40;
+    if (j == i) pc.textcolor(10);
+    pc.gotoxy(kolom, j % 20 + 1);
+    codeer(j);
+    pc.cprintf("%2d%c %-13s%6d", j + 1, 179, lijst[j].naam, lijst[j].punten);
+    pc.textcolor(14);
+  }
+  pc.gotoxy(30, 23);
+  pc.cprintf("Nog een keer? (j/n): ");
+
+  while (pc.kbhit()) pc.getch();
+  // An extended key comes as 0 and then its scan code, and a scan code can answer too:
+  // Insert (82) is "R", Delete (83) is "S".
+  for (;;) {
+    int c = std::toupper(pc.getch());
+    if (c == 'J' || c == 'R') return;
+    if (c == 'N' || c == 'S') pc.exit(0);
+  }
+}
 
 }  // namespace game

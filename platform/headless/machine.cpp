@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/headless/png.hpp"
 
 namespace platform::headless {
 
@@ -76,11 +79,24 @@ bool Machine::open_picture() {
   return true;
 }
 
+void Machine::show_picture(const Frame& frame) {
+  ++pictures_shown;
+  last_picture = frame;
+  if (const char* dir = std::getenv("GORVEL_PNG_DIR"); dir && *dir) {
+    static int written = 0;  // counted over the whole run, so no machine overwrites another's
+    std::string error;
+    if (!write_png(frame, std::string(dir) + "/picture-" + std::to_string(++written) + ".png",
+                   &error))
+      std::fprintf(stderr, "gorvel: %s\n", error.c_str());
+  }
+}
+
 int MemFiles::read(const char* path, uint8_t* buf, int cap) {
   auto it = files.find(path);
   if (it == files.end()) return -1;
   int n = std::min(cap, static_cast<int>(it->second.size()));
-  std::memcpy(buf, it->second.data(), static_cast<size_t>(n));
+  if (n > 0)
+    std::memcpy(buf, it->second.data(), static_cast<size_t>(n));  // an empty file has no data
   return n;
 }
 

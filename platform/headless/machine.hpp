@@ -48,10 +48,21 @@ class Machine : public Backend, public Speaker {
   int64_t clock_limit_ms = 24 * 3600 * 1000LL;
 
   std::vector<SpeakerEvent> speaker_log;
+  // Every byte written to the text screen with its place, in order, while `record_writes` is on.
+  struct Write {
+    int col, row;
+    uint8_t ch;
+  };
+  bool record_writes = false;
+  std::vector<Write> writes;
   int presents = 0;
   int pictures_shown = 0;
   bool picture_possible = true;
   bool picture_open = false;
+  // The last frame shown while a picture was open. With GORVEL_PNG_DIR set, every frame shown is
+  // also written there as picture-N.png (N counting the run's pictures from 1), for a person
+  // to look at.
+  Frame last_picture;
 
   // Backend
   int64_t now_ms() override { return now_; }
@@ -60,8 +71,11 @@ class Machine : public Backend, public Speaker {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen&, const ShowState&) override { ++presents; }
+  void wrote(int col, int row, uint8_t ch) override {
+    if (record_writes) writes.push_back({col, row, ch});
+  }
   bool open_picture() override;
-  void show_picture(const Frame&) override { ++pictures_shown; }
+  void show_picture(const Frame& frame) override;
   void close_picture() override { picture_open = false; }
 
   // Speaker
