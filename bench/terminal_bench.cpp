@@ -95,23 +95,29 @@ class Game {
     read_until_quiet(30);
     return ms;
   }
+  // Reads everything the program writes for `ms` milliseconds.
+  void read_for(int ms) {
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) read_some(static_cast<int>(ms_between(Clock::now(), end)) + 1);
+  }
   // Passes the title screen and the menu, and waits until the round has drawn itself.
   void reach_round() {
-    read_until_quiet(100);
+    read_for(300);
     send(" ");
-    read_until_quiet(300);
+    read_for(300);
     send("\r");
-    read_until_quiet(300);
+    read_for(300);
   }
-  // The CPU time the program's threads have used, in nanoseconds (the scheduler's own count,
-  // finer than the ticks).
-  double cpu_ns() const {
+  // The CPU time the program's threads have used (or its main thread alone), in nanoseconds:
+  // the scheduler's own count, finer than the ticks.
+  double cpu_ns(bool main_only = false) const {
     double total = 0;
     std::string dir = "/proc/" + std::to_string(pid_) + "/task";
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
     if (!d) return 0;
     while (dirent* e = readdir(d.get())) {
       if (e->d_name[0] == '.') continue;
+      if (main_only && std::to_string(pid_) != e->d_name) continue;
       std::ifstream f(dir + "/" + e->d_name + "/schedstat");
       double ns = 0;
       if (f >> ns) total += ns;
@@ -224,11 +230,12 @@ void BM_IdleRoundCpu(benchmark::State& state) {
     Game g;
     g.reach_round();
     long before = g.cpu_ticks();
-    double ns_before = g.cpu_ns();
+    double ns_before = g.cpu_ns(), main_before = g.cpu_ns(true);
     Clock::time_point t0 = Clock::now();
     while (ms_between(t0, Clock::now()) < seconds * 1000.0) g.read_some(1000);
     long ticks = g.cpu_ticks() - before;
     state.counters["cpu_ms"] = (g.cpu_ns() - ns_before) / 1e6;
+    state.counters["main_thread_cpu_ms"] = (g.cpu_ns(true) - main_before) / 1e6;
     state.counters["seconds"] = seconds;
     state.counters["cpu_ticks"] = static_cast<double>(ticks);
     state.counters["core_percent"] =

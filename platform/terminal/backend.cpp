@@ -124,6 +124,9 @@ bool Terminal::open(std::string& error) {
   open_ = true;
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
+  // ncurses would look for typed keys before each update and put the update off while keys
+  // come: here the keys are read by the program itself, and an answer is never held back.
+  typeahead(-1);
   cbreak();
   noecho();
   nonl();

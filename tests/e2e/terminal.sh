@@ -39,6 +39,12 @@ wait_for() {
 screen_text() { t capture-pane -p -t game; }
 screen_colours() { t capture-pane -p -e -t game; }
 pane() { t display -p -t game "$1"; }
+still() {
+  local a
+  a=$(screen_colours)
+  sleep 0.3
+  [ "$a" = "$(screen_colours)" ]
+}
 visible_text() { screen_text | tr -d ' \n' | grep -q .; }
 # Foreground colours other than the black background and the grey of blank cells.
 coloured() { screen_colours | grep -oE '38;5;[0-9]+' | grep -vqE '^38;5;(16|248)$'; }
@@ -107,9 +113,12 @@ kill -TERM "$(game_pid)"
 check_restored "SIGTERM" 143
 
 # Ctrl-Z gives the terminal back; fg brings the screen back whole; a small terminal shows a
-# notice and the screen returns after the resize.
+# notice and the screen returns after the resize. The title moves, so this is done on the
+# screen after it, which stands still.
 start_game
 reach_coloured_screen
+t send-keys -t game Space
+wait_for 'still' || fail "no screen that stands still after the title"
 before=$(screen_colours)
 t send-keys -t game C-z
 check_restored "Ctrl-Z" 148
