@@ -13,6 +13,7 @@
 
 #include "game/gorvel.hpp"
 #include "platform/files.hpp"
+#include "platform/path.hpp"
 #include "platform/pc.hpp"
 #include "platform/terminal/backend.hpp"
 #include "platform/terminal/speaker.hpp"
@@ -59,7 +60,9 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "gorvel: %s\n", error.c_str());
     return 2;
   }
-  LateSpeaker speaker(terminal);
+  char dir[PATH_MAX + 1];
+  program_dir(path, dir, sizeof dir);
+  LateSpeaker speaker(terminal, std::string(dir) + "/gorvel-sound.so");
   terminal.after_first_screen = [&speaker] { speaker.start(); };
   DiskFiles files;
 

@@ -1,9 +1,10 @@
 #pragma once
-// The speaker of the terminal machine: tones through the sound system, opened in the
-// background so that starting it never holds up the first screen, and the bell on the terminal.
+// The speaker of the terminal machine: tones through the sound system, loaded and opened in
+// the background so that it never holds up the first screen, and the bell on the terminal.
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/machine.hpp"
@@ -13,11 +14,13 @@ namespace platform::terminal {
 
 class LateSpeaker : public Speaker {
  public:
-  explicit LateSpeaker(Terminal& terminal) : terminal_(terminal) {}
+  // `module` is the path of the sound module (gorvel-sound.so beside the program).
+  LateSpeaker(Terminal& terminal, std::string module)
+      : terminal_(terminal), module_(std::move(module)) {}
   ~LateSpeaker() override { stop(); }
 
-  // Opens the sound system on a thread of its own; a tone asked for meanwhile starts once it
-  // is open.
+  // Loads the sound module and opens the sound system on a thread of its own; a tone asked for
+  // meanwhile starts once it is open. Without the module or a sound device it stays silent.
   void start();
   // Waits for the opening to finish and closes the sound system.
   void stop();
@@ -28,6 +31,7 @@ class LateSpeaker : public Speaker {
 
  private:
   Terminal& terminal_;
+  std::string module_;
   std::mutex mutex_;
   std::unique_ptr<Speaker> real_;
   int hz_ = 0;  // the tone that should sound; 0 for none
