@@ -27,7 +27,6 @@ constexpr int kFirstPair = 200;
 enum class Mode { kBlocks, kCells, kSixel, kKitty };
 
 struct State {
-  bool chosen = false;
   PixelMode pixels = PixelMode::kNone;  // what the terminal can show as real pixels
   bool half_blocks = true;              // U+2580 can be drawn one column wide
   Mode shown = Mode::kBlocks;           // how the picture now on the terminal was drawn
@@ -42,11 +41,10 @@ State& state() {
   return s;
 }
 
-// GORVEL_PICTURE=blocks|sixel|kitty overrides what the environment suggests.
+// Decided each time the picture opens. GORVEL_PICTURE=blocks|sixel|kitty overrides what the
+// environment suggests.
 void choose() {
   State& s = state();
-  if (s.chosen) return;
-  s.chosen = true;
   const char* force = std::getenv("GORVEL_PICTURE");
   if (force && std::strcmp(force, "blocks") == 0)
     s.pixels = PixelMode::kNone;
@@ -165,8 +163,8 @@ bool show_pixels(const Frame& frame, int rows, int cols, PixelMode mode) {
 }  // namespace
 
 void show_picture(const Frame& frame, int rows, int cols) {
-  choose();
   State& s = state();
+  if (!s.open) choose();
   if (s.screen != stdscr) {
     s.screen = stdscr;
     s.next_pair = kFirstPair;
