@@ -39,11 +39,13 @@ wait_for() {
   return 1
 }
 
-# One game on the standard field, easy, left to run out of time (74 s, under 4 s here).
+# One game on the standard field, easy, left to run out of time (74 s, under 4 s here). The
+# clock is sped up by a preloaded library, which a sanitizer build must be told to accept.
 play() {
   rm -f "$work/status"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-    "env TERM=tmux-256color faketime -f '+0 x20' '$bin'; echo \$? > '$work/status'; sleep 60"
+    "env TERM=tmux-256color ASAN_OPTIONS=verify_asan_link_order=0 \
+      faketime -f '+0 x20' '$bin'; echo \$? > '$work/status'; sleep 60"
   t set -g status off
   sleep 1
   t send-keys -t game x
