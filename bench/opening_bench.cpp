@@ -6,12 +6,11 @@
 // built next to this benchmark.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
+#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +42,9 @@ BENCHMARK(BM_RingFramesHeadless)->Unit(benchmark::kMillisecond);
 
 std::string program() {
   if (const char* p = std::getenv("GORVEL_BINARY")) return p;
+#ifdef GORVEL_BINARY
+  return GORVEL_BINARY;
+#else
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "gorvel";
@@ -50,6 +52,7 @@ std::string program() {
   std::string dir(self);
   dir.erase(dir.rfind('/'));  // build/bench
   return dir.substr(0, dir.rfind('/')) + "/gorvel";
+#endif
 }
 
 int seconds() {
@@ -58,30 +61,23 @@ int seconds() {
   return n > 0 ? n : 3;
 }
 
-// CPU time the process has used, in seconds: the scheduler's nanoseconds where the kernel keeps
-// them, else the clock ticks of /proc/<pid>/stat.
+// CPU time all the program's threads have used, in seconds: the scheduler's own count, finer
+// than the clock ticks of /proc/<pid>/stat.
 double cpu_seconds(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/schedstat", pid);
-  if (FILE* f = std::fopen(path, "r")) {
-    unsigned long long ns = 0;
-    int ok = std::fscanf(f, "%llu", &ns);
-    std::fclose(f);
-    if (ok == 1) return static_cast<double>(ns) / 1e9;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  double ns = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    if (FILE* f = std::fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r")) {
+      unsigned long long t = 0;
+      if (std::fscanf(f, "%llu", &t) == 1) ns += static_cast<double>(t);
+      std::fclose(f);
+    }
   }
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  FILE* f = std::fopen(path, "r");
-  if (!f) return 0;
-  char buf[1024];
-  size_t len = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[len] = 0;
-  const char* p = std::strrchr(buf, ')');  // the name may hold blanks
-  unsigned long long ut = 0, st = 0;
-  if (!p ||
-      std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) != 2)
-    return 0;
-  return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  closedir(d);
+  return ns / 1e9;
 }
 
 // Reads what the program sends until `until`; returns the number of bytes. False in `alive`
@@ -133,12 +129,16 @@ void BM_TitleInTerminal(benchmark::State& state) {
     const long bytes = drain(fd, t0 + std::chrono::seconds(secs), alive);
     const double cpu1 = cpu_seconds(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const bool turned = alive;
 
     int status = -1;
     if (alive) {
       const char esc = 27;
       if (write(fd, &esc, 1) == 1) drain(fd, Clock::now() + std::chrono::seconds(2), alive);
-      if (waitpid(pid, &status, WNOHANG) == 0) {
+      // The terminal closes a moment before the process can be reaped.
+      pid_t done = 0;
+      for (int k = 0; k < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++k) usleep(10000);
+      if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         status = -1;
@@ -148,7 +148,7 @@ void BM_TitleInTerminal(benchmark::State& state) {
     }
     close(fd);
 
-    if (!alive && wall < secs) {
+    if (!turned) {
       state.SkipWithError(("the program ended before the title turned (" + path + ")").c_str());
       return;
     }

@@ -2,15 +2,26 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
 
 namespace platform::audio {
 
-// SDL keeps per-thread data (its last error) that it frees by itself only for its own threads.
-SdlSpeaker::SdlSpeaker()
-    : opener_([this] {
-        open();
-        SDL_TLSCleanup();
-      }) {}
+// The opening thread, and the sound thread SDL starts from it, are born with the asynchronous
+// signals blocked: those are the main thread's to take (a resize at start must not interrupt
+// a call of the sound system's). SDL keeps per-thread data (its last error) that it frees by
+// itself only for its own threads.
+SdlSpeaker::SdlSpeaker() {
+  sigset_t async, old;
+  sigfillset(&async);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+    sigdelset(&async, sig);
+  pthread_sigmask(SIG_BLOCK, &async, &old);
+  opener_ = std::thread([this] {
+    open();
+    SDL_TLSCleanup();
+  });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 SdlSpeaker::~SdlSpeaker() {
   wait_open();
