@@ -1,6 +1,6 @@
 # Two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer), and ends with a minute of
-# fuzzing the score-file reader (`make fuzz`, a clang build of its own).
+# (a minute of fuzzing the score-file reader, `make fuzz`, a clang build of its own; then the
+# tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
 JOBS ?= $(shell nproc)
 
 .PHONY: play test build build-asan fuzz deps bench clean
@@ -19,11 +19,12 @@ build-asan: deps
 play: build
 	@./build/gorvel
 
+# The fuzzing runs first so that the run ends on ctest's own summary.
 test: build build-asan
+	@$(MAKE) --no-print-directory fuzz
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz
 
 # libFuzzer needs clang; the plain and sanitizer builds stay GCC.
 FUZZ_SECONDS ?= 60

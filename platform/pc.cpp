@@ -39,25 +39,27 @@ void Pc::cputs(const char* s) {
   write(s, n, false, false);
 }
 
-void Pc::cprintf(const char* fmt, ...) {
+// Formats into a buffer of the screen's size; a %c of byte 0 is output too, so the length
+// vsnprintf gives counts, not the terminator.
+void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {
   char buf[256];
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
+  if (n > 0) write(buf, n, standard_output, standard_output);
+}
+
+void Pc::cprintf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  vwrite(false, fmt, ap);
   va_end(ap);
-  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
-  // A %c of byte 0 is part of the output too, so the length counts, not the terminator.
-  if (n > 0) write(buf, n, false, false);
 }
 
 void Pc::printf(const char* fmt, ...) {
-  char buf[256];
   va_list ap;
   va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  vwrite(true, fmt, ap);
   va_end(ap);
-  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
-  if (n > 0) write(buf, n, true, true);
 }
 
 void Pc::present() {

@@ -2,6 +2,7 @@
 // The PC as the game sees it: the DOS console, keyboard, clock, speaker and graphics
 // operations under the names the game uses, built on a machine's `Backend`.
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "platform/machine.hpp"
@@ -80,6 +81,7 @@ class Pc {
 
  private:
   void write(const char* s, int n, bool keep_attr, bool crlf);
+  void vwrite(bool standard_output, const char* fmt, va_list ap);
   void present_if_due();
 
   Backend& backend_;

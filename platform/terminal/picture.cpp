@@ -13,8 +13,8 @@
 #include <cwchar>
 
 #include "platform/terminal/blocks.hpp"
+#include "platform/terminal/palette.hpp"
 #include "platform/terminal/pixels.hpp"
-#include "platform/vga_palette.hpp"
 
 namespace platform::terminal {
 
@@ -27,7 +27,6 @@ constexpr int kFirstPair = 200;
 enum class Mode { kBlocks, kCells, kSixel, kKitty };
 
 struct State {
-  bool chosen = false;
   PixelMode pixels = PixelMode::kNone;  // what the terminal can show as real pixels
   bool half_blocks = true;              // U+2580 can be drawn one column wide
   Mode shown = Mode::kBlocks;           // how the picture now on the terminal was drawn
@@ -42,11 +41,10 @@ State& state() {
   return s;
 }
 
-// GORVEL_PICTURE=blocks|sixel|kitty overrides what the environment suggests.
+// Decided each time the picture opens. GORVEL_PICTURE=blocks|sixel|kitty overrides what the
+// environment suggests.
 void choose() {
   State& s = state();
-  if (s.chosen) return;
-  s.chosen = true;
   const char* force = std::getenv("GORVEL_PICTURE");
   if (force && std::strcmp(force, "blocks") == 0)
     s.pixels = PixelMode::kNone;
@@ -71,30 +69,16 @@ void write_all(const char* p, size_t n) {
   }
 }
 
-// The terminal colour nearest to VGA colour `c`: on 256-colour terminals an entry of the fixed
-// 6 x 6 x 6 cube or the grey ramp (16-255, which themes leave alone), else the ANSI sixteen (or
-// eight), which number red and blue the other way round from the PC.
-int terminal_colour(int c) {
-  static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  if (COLORS < 256) return COLORS >= 16 ? kAnsi[c] : kAnsi[c] & 7;
-  const uint32_t rgb = kVgaRgb[c];
-  const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF),
-            b = static_cast<int>(rgb & 0xFF);
-  auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
-  static constexpr int kCube[6] = {0, 95, 135, 175, 215, 255};
-  const int cube = 16 + 36 * level(r) + 6 * level(g) + level(b);
-  auto dist = [&](int cr, int cg, int cb) {
-    return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
-  };
-  const int grey_step = std::min(23, std::max(0, ((r + g + b) / 3 - 8 + 5) / 10));
-  const int gv = 8 + 10 * grey_step;
-  return dist(kCube[level(r)], kCube[level(g)], kCube[level(b)]) <= dist(gv, gv, gv)
-             ? cube
-             : 232 + grey_step;
-}
-
-bool bright_needs_bold(int c) {
-  return COLORS < 16 && c >= 8;
+// The text screen's own inks, so the picture's colours are the board's: the nearest fixed
+// entries on 256-colour terminals, the ANSI sixteen, or eight with bold for the bright half.
+const Ink& ink(int c) {
+  static Ink inks[16];
+  static int made_for = -1;
+  if (made_for != COLORS) {
+    made_for = COLORS;
+    for (int k = 0; k < 16; ++k) inks[k] = ink_for(k, COLORS);
+  }
+  return inks[c & 15];
 }
 
 // The pair showing terminal colours (fg, bg), made on first use; 0 when the pairs ran out.
@@ -119,20 +103,20 @@ int pair(int fg, int bg) {
 void put_cell(int row, int col, int top, int bottom, bool half_blocks) {
   wchar_t glyph[2] = {half_blocks ? L'\u2580' : L' ', 0};
   int fg = top, bg = half_blocks ? bottom : top;
-  if (half_blocks && bright_needs_bold(bottom) && !bright_needs_bold(top)) {
+  if (half_blocks && ink(bottom).bold && !ink(top).bold) {
     glyph[0] = L'\u2584';
     fg = bottom;
     bg = top;
   }
   attr_t attr = A_NORMAL;
-  if (!half_blocks && bright_needs_bold(top)) {
+  if (!half_blocks && ink(top).bold) {
     glyph[0] = L'#';  // no bright background: a bright glyph on black instead
     bg = 0;
   }
-  if (bright_needs_bold(fg)) attr |= A_BOLD;
+  if (ink(fg).bold) attr |= A_BOLD;
+  if (ink(fg).dim) attr |= A_DIM;
   cchar_t cell;
-  setcchar(&cell, glyph, attr, static_cast<short>(pair(terminal_colour(fg), terminal_colour(bg))),
-           nullptr);
+  setcchar(&cell, glyph, attr, static_cast<short>(pair(ink(fg).fg, ink(bg).fg)), nullptr);
   mvadd_wch(row, col, &cell);
 }
 
@@ -179,8 +163,8 @@ bool show_pixels(const Frame& frame, int rows, int cols, PixelMode mode) {
 }  // namespace
 
 void show_picture(const Frame& frame, int rows, int cols) {
-  choose();
   State& s = state();
+  if (!s.open) choose();
   if (s.screen != stdscr) {
     s.screen = stdscr;
     s.next_pair = kFirstPair;

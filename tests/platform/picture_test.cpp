@@ -1,11 +1,17 @@
 #include "platform/terminal/picture.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/terminal/blocks.hpp"
 #include "platform/terminal/pixels.hpp"
@@ -278,5 +284,106 @@ TEST(BlockPicture, HalfBlocksShowTheSquaresInTheNearestFixedColours) {
 }
 
 }  // namespace ncurses_view
+
+// A pseudo-terminal of 80 x 25 cells of 10 x 20 pixels standing in for standard output, as the
+// terminal machine has it, with everything written to it collected.
+struct PixelTerminal {
+  int master = -1, slave = -1, saved_stdout = -1;
+  FILE* out = nullptr;
+  FILE* in = std::fopen("/dev/null", "r");
+  SCREEN* screen = nullptr;
+  std::string sent;
+  std::atomic<bool> stop{false};
+  std::thread reader;
+
+  PixelTerminal(const char* mode, const char* term) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ws.ws_xpixel = 800;
+    ws.ws_ypixel = 500;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
+    reader = std::thread([this] { drain(); });
+    setenv("GORVEL_PICTURE", mode, 1);
+    setenv("TERM", term, 1);
+    std::fflush(stdout);
+    saved_stdout = dup(STDOUT_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    out = fdopen(dup(slave), "w");
+    screen = newterm("xterm-256color", out, in);
+    if (screen) start_color();
+  }
+  ~PixelTerminal() {
+    if (screen) {
+      endwin();
+      delscreen(screen);
+    }
+    if (out) std::fclose(out);
+    if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO), close(saved_stdout);
+    stop = true;
+    if (reader.joinable()) reader.join();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+    std::fclose(in);
+    unsetenv("GORVEL_PICTURE");
+  }
+  void drain() {
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) sent.append(buf, static_cast<size_t>(n));
+      } else if (stop) {
+        return;
+      }
+    }
+  }
+  // What has been written since the last call, once the terminal has had it.
+  std::string take() {
+    std::fflush(out);
+    for (int i = 0; i < 50; ++i) usleep(2000);
+    std::string s;
+    s.swap(sent);
+    return s;
+  }
+};
+
+TEST(PixelPicture, ShownOverTheTerminalAndTakenOffWhenItCloses) {
+  struct Case {
+    const char* mode;
+    const char* term;
+    const char* image;  // the image's start and size
+    const char* off;    // what takes it off the terminal when the picture closes
+  } cases[] = {
+      {"sixel", "mlterm", "\x1bP0;1;0q\"1;1;640;480", "\x1b[H\x1b[2J"},
+      {"kitty", "xterm-kitty", "\x1b_Ga=T,f=32,s=640,v=480,c=64,r=24", "\x1b_Ga=d,d=A\x1b\\"},
+  };
+  const char* term = std::getenv("TERM");
+  const bool had_term = term != nullptr;
+  const std::string saved_term = had_term ? term : "";
+  for (const Case& c : cases) {
+    std::string shown, closed;
+    {
+      PixelTerminal t(c.mode, c.term);
+      ASSERT_NE(t.screen, nullptr);
+      t.take();
+      platform::terminal::show_picture(picture(16, 8), 25, 80);
+      shown = t.take();
+      platform::terminal::close_picture();
+      refresh();  // the text screen drawn again, as the terminal machine does next
+      closed = t.take();
+    }
+    // The image stands centred on the 24 rows above the last: 64 x 24 cells from (9, 1).
+    const size_t at = shown.find("\x1b[1;9H");
+    ASSERT_NE(at, std::string::npos) << c.mode;
+    EXPECT_EQ(shown.find(c.image), at + 6) << c.mode << ": " << shown.substr(at, 60);
+    EXPECT_NE(closed.find(c.off), std::string::npos) << c.mode;
+  }
+  if (had_term)
+    setenv("TERM", saved_term.c_str(), 1);
+  else
+    unsetenv("TERM");
+}
 
 }  // namespace

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The score list in a real terminal (tmux, 80 x 25), with the clock running twenty times fast:
+# a standard game lost on time asks for a name, shows the list and writes it to the data
+# folder; a second game with no points stays out of the list, which is shown unmarked; "n"
+# ends the program with status 0. The lists go to a folder of this test's own.
+set -u
+export LC_ALL=C.UTF-8
+bin=$(readlink -f "$1")
+work=$(mktemp -d)
+sock="gorvel-scores-$$"
+export XDG_DATA_HOME="$work/data"
+list="$XDG_DATA_HOME/gorvel/Gorvel.sc1"
+failures=0
+
+t() { tmux -f /dev/null -L "$sock" "$@"; }
+cleanup() {
+  t kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  screen | sed 's/^/  | /'
+  failures=$((failures + 1))
+}
+screen() { t capture-pane -p -t game; }
+row() { screen | sed -n "${1}p"; }
+cols() {
+  local line
+  line=$(row "$1")
+  echo "${line:$(($2 - 1)):$(($3 - $2 + 1))}"
+}
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -q -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# One game on the standard field, easy, left to run out of time (74 s, under 4 s here). The
+# clock is sped up by a preloaded library, which a sanitizer build must be told to accept.
+play() {
+  rm -f "$work/status"
+  t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    "env TERM=tmux-256color ASAN_OPTIONS=verify_asan_link_order=0 \
+      faketime -f '+0 x20' '$bin'; echo \$? > '$work/status'; sleep 60"
+  t set -g status off
+  sleep 1
+  t send-keys -t game x
+  wait_for "Druk op 1-4" || fail "no menu"
+  t send-keys -t game Enter
+  wait_for "Gorvel: 0/16" || fail "no round on the standard field"
+  wait_for "Tijd: 0" || fail "the time did not run out"
+  sleep 0.3
+  t send-keys -t game x
+}
+
+finish() {
+  t send-keys -t game "$1"
+  for _ in $(seq 50); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = "$2" ] || fail "\"$1\" did not end the game with status $2"
+  t kill-server 2>/dev/null
+}
+
+entry=$(printf ' 1│ %-13s%6d' Anna 0)
+
+play
+wait_for "Geef je naam:" || fail "no name asked"
+[ "$(cols 25 1 19)" = "Standaard Niveau 1 " ] || fail "the start of the status line is gone"
+[ "$(cols 25 20 32)" = "Geef je naam:" ] || fail "the name is not asked at column 20"
+t send-keys -t game "Anna" Enter
+wait_for "Nog een keer" || fail "no replay question"
+[ "$(cols 1 10 32)" = "$entry" ] || fail "the list does not show the new entry"
+[ "$(cols 23 30 49)" = "Nog een keer? (j/n):" ] || fail "the question is not at (30, 23)"
+expected=$(printf '\xf6\xd9\xd9\xd6         \x00\x00' | od -An -tx1)
+[ "$(od -An -tx1 "$list" 2>/dev/null)" = "$expected" ] || fail "the list file is not the one record"
+[ "$(stat -c %a "$XDG_DATA_HOME/gorvel" 2>/dev/null)" = 700 ] || fail "the data folder is not the user's alone"
+[ ! -e "$(dirname "$bin")/Gorvel.sc1" ] || fail "a list was written beside the program"
+finish n 0
+
+# No points this time, and a list exists: the score stays out, the list is shown unmarked.
+play
+wait_for "Nog een keer" || fail "no replay question after a score that stays out"
+[ "$(cols 1 10 32)" = "$entry" ] || fail "the list is not shown"
+screen | grep -q "Geef je naam" && fail "a name was asked for a score that stays out"
+[ "$(od -An -tx1 "$list" 2>/dev/null)" = "$expected" ] || fail "the list file changed"
+finish n 0
+
+[ "$failures" = 0 ] && echo "scores: all passed"
+exit "$failures"
