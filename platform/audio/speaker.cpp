@@ -23,13 +23,14 @@ SdlSpeaker::SdlSpeaker() {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-SdlSpeaker::~SdlSpeaker() {
-  wait_open();
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
 namespace {
+
+// Shuts the sound system down, and SDL with it unless some other part of it is in use, so that
+// none of its threads stays behind (ALSA's watch for new devices wakes ten times a second).
+void quit_audio() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
 
 void discard(void*, int, SDL_LogPriority, const char*) {}
 void discard_alsa(const char*, int, const char*, int, const char*, ...) {}
@@ -47,6 +48,13 @@ void quieten_alsa() {
 
 }  // namespace
 
+SdlSpeaker::~SdlSpeaker() {
+  wait_open();
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  quit_audio();
+}
+
 void SdlSpeaker::open() {
   // The program handles the signals itself; SDL must not take SIGINT and SIGTERM over. Its
   // log lines have nowhere to go but the terminal's screen.
@@ -55,8 +63,10 @@ void SdlSpeaker::open() {
   quieten_alsa();
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "gorvel");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  subsystem_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    quit_audio();
+    return;
+  }
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -67,7 +77,13 @@ void SdlSpeaker::open() {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts for the device, and the callback keeps its short buffers.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  if (device_ == 0) {
+    quit_audio();
+    return;
+  }
+  // The device starts paused, and rests until there is something to hear: perhaps already.
+  resting_.store(true);
+  if (!silent(Voice{}, unpack(request_.load()))) wake();
 }
 
 int SdlSpeaker::wait_open() {
@@ -78,20 +94,42 @@ int SdlSpeaker::wait_open() {
 void SdlSpeaker::fill(void* self, uint8_t* stream, int len) {
   auto* s = static_cast<SdlSpeaker*>(self);
   const int n = len / static_cast<int>(sizeof(int16_t));
-  render(s->voice_, unpack(s->request_.load(std::memory_order_acquire)), kRate,
-         reinterpret_cast<int16_t*>(stream), n);
+  const uint64_t heard = s->request_.load();
+  render(s->voice_, unpack(heard), kRate, reinterpret_cast<int16_t*>(stream), n);
   s->played_.fetch_add(n, std::memory_order_release);
+  if (silent(s->voice_, unpack(heard))) s->rest(heard);
+}
+
+// On the sound thread, inside the callback, where SDL already holds the device's lock: pausing
+// takes it once more, which SDL allows. A tone the game asks for from here on finds the flag
+// set and wakes the device once this callback is done; one asked for before is seen here.
+void SdlSpeaker::rest(uint64_t heard) {
+  resting_.store(true);
+  if (request_.load() == heard)
+    SDL_PauseAudioDevice(device_, 1);
+  else
+    resting_.store(false);
+}
+
+// On the game thread: waits for the device's lock only while the device rests, when SDL holds
+// it just to write a buffer of silence (or while the callback that paused it ends).
+void SdlSpeaker::wake() {
+  if (resting_.exchange(false)) SDL_PauseAudioDevice(device_, 0);
 }
 
 // Only the game thread writes the request, so a load and a store need no lock.
 void SdlSpeaker::tone(int hz) {
   const uint64_t now = request_.load(std::memory_order_relaxed);
-  request_.store(pack(with_tone(unpack(now), hz)), std::memory_order_release);
+  const uint64_t next = pack(with_tone(unpack(now), hz));
+  if (next == now) return;
+  request_.store(next);
+  wake();
 }
 
+// A device at rest is silent already, and a tone not yet heard has woken it.
 void SdlSpeaker::off() {
   const uint64_t now = request_.load(std::memory_order_relaxed);
-  request_.store(pack(with_off(unpack(now))), std::memory_order_release);
+  request_.store(pack(with_off(unpack(now))));
 }
 
 std::unique_ptr<Speaker> open_speaker() {

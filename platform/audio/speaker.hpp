@@ -13,8 +13,11 @@ namespace platform::audio {
 
 // A speaker on the default sound device, opened in the background so the program's start
 // never waits for the sound system; until it is open, and for good where there is none, the
-// speaker is silent. `tone` and `off` only store one word for the sound thread, so the game
-// never waits for it. Its bell does nothing: the terminal rings its own.
+// speaker is silent (and the sound system is shut down again, so none of its threads stays
+// behind). `tone` and `off` store one word for the sound thread, so the game never waits for
+// it. While the speaker is silent the device rests (paused: SDL feeds it silence itself and
+// our callback does not run); the next tone wakes it, taking the device's lock for a moment.
+// Its bell does nothing: the terminal rings its own.
 class SdlSpeaker : public Speaker {
  public:
   SdlSpeaker();
@@ -30,9 +33,11 @@ class SdlSpeaker : public Speaker {
   // no device.
   int wait_open();
   // Once `wait_open` has returned: the sound system's id of the device (0 when none). The
-  // samples handed to the device so far.
+  // samples handed to the device so far, not counting the silence SDL gives it while it
+  // rests. Whether it rests.
   uint32_t device() const { return device_; }
   int64_t played() const { return played_.load(std::memory_order_acquire); }
+  bool resting() const { return resting_.load(); }
 
   // Samples per callback: a change of tone is heard within about 11 ms.
   static constexpr int kBufferSamples = 512;
@@ -41,12 +46,17 @@ class SdlSpeaker : public Speaker {
  private:
   static void fill(void* self, uint8_t* stream, int len);
   void open();
+  void rest(uint64_t heard);
+  void wake();
 
   std::atomic<uint64_t> request_{0};  // a packed `Request`; written by the game thread only
   std::atomic<int64_t> played_{0};
+  // Set before the device is paused and cleared by whoever unpauses it; both sides then look at
+  // the other's word (request or flag), so a tone asked for as the device goes to rest is
+  // never missed.
+  std::atomic<bool> resting_{false};
   Voice voice_;  // the sound thread's alone
   uint32_t device_ = 0;
-  bool subsystem_ = false;
   std::thread opener_;
 };
 

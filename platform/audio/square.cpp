@@ -108,4 +108,8 @@ void render(Voice& v, Request req, int rate, int16_t* out, int n) {
   v.owed = std::max(0, v.owed - sounding);
 }
 
+bool silent(const Voice& v, Request req) {
+  return !req.on && req.starts == v.starts && v.owed == 0;
+}
+
 }  // namespace platform::audio

@@ -58,4 +58,9 @@ int pulse_samples(int rate);
 // phase 0; a tone switched off stops at once, unless it has not yet sounded for a pulse.
 void render(Voice& v, Request req, int rate, int16_t* out, int n);
 
+// Whether every sample from here on is silence until the game asks for a new tone: none is on,
+// and the voice has played what the last one owed (its click included). The sound device may
+// then rest, as nothing `render` would give before the next request can be heard.
+bool silent(const Voice& v, Request req);
+
 }  // namespace platform::audio

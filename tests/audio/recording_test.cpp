@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -44,19 +46,25 @@ class ScopedEnv {
 };
 
 // Holds the sound thread between buffers, so the game's calls land at exact places in the
-// recording: `at(ms)` lets buffers play until `ms` of sound have been handed over.
+// recording: `at(ms)` lets the device play until `ms` of sound have been handed over. While the
+// device rests SDL writes silence the speaker does not count; the recording's length on disk
+// (behind what was written, never ahead) gives at least how much.
 class Paced {
  public:
-  explicit Paced(SdlSpeaker& s, int rate) : s_(s), rate_(rate) { SDL_LockAudioDevice(s_.device()); }
+  Paced(SdlSpeaker& s, int rate, std::string path) : s_(s), rate_(rate), path_(std::move(path)) {
+    SDL_LockAudioDevice(s_.device());
+  }
   ~Paced() { SDL_UnlockAudioDevice(s_.device()); }
 
   bool at(int64_t ms) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (s_.played() < ms * rate_ / 1000) {
+    const int64_t target = ms * rate_ / 1000;
+    while (position() < target) {
       const int64_t before = s_.played();
       SDL_UnlockAudioDevice(s_.device());
-      while (s_.played() == before) {
+      while (s_.resting() ? position() < target : s_.played() == before) {
         if (std::chrono::steady_clock::now() > give_up) return false;
+        if (s_.resting()) silence_ = std::max(silence_, on_disk() - s_.played());
         std::this_thread::yield();
       }
       SDL_LockAudioDevice(s_.device());
@@ -65,8 +73,16 @@ class Paced {
   }
 
  private:
+  int64_t position() const { return silence_ + s_.played(); }
+  int64_t on_disk() const {
+    struct stat st {};
+    return ::stat(path_.c_str(), &st) == 0 ? st.st_size / int64_t(sizeof(int16_t)) : 0;
+  }
+
   SdlSpeaker& s_;
   int rate_;
+  std::string path_;
+  int64_t silence_ = 0;  // samples of silence written while the device rested, at least
 };
 
 std::vector<int16_t> read_samples(const std::string& path) {
@@ -149,7 +165,7 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
     ASSERT_GT(rate, 0) << SDL_GetError();
     platform::headless::Machine m;
     platform::headless::MemFiles files;
-    Paced paced(speaker, rate);
+    Paced paced(speaker, rate, path);
     PacedSpeaker paced_speaker(speaker, paced, m);
     platform::Pc pc{m, paced_speaker, files, "/game/gorvel"};
     auto g = std::make_unique<game::Gorvel>(pc);
@@ -167,6 +183,7 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
     pc.nosound();
     ASSERT_TRUE(paced_speaker.wait(m.clock_ms() + 1000));
     ASSERT_TRUE(paced_speaker.ok());
+    EXPECT_TRUE(speaker.resting()) << "silent, the device no longer asks for sound";
   }
   const std::vector<int16_t> s = read_samples(path);
   unlink(path);

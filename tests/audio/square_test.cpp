@@ -102,7 +102,9 @@ Step play(int n) {
   return {Step::kPlay, n};
 }
 
-std::vector<int16_t> hear(const std::vector<Step>& steps, int rate = 48000) {
+// What the speaker gives for `steps`. With `rests`, as the device does: a buffer that begins
+// where the stream is silent is silence, and the voice is not asked for it.
+std::vector<int16_t> hear(const std::vector<Step>& steps, int rate = 48000, bool rests = false) {
   Voice v;
   Request r;
   std::vector<int16_t> out;
@@ -110,13 +112,29 @@ std::vector<int16_t> hear(const std::vector<Step>& steps, int rate = 48000) {
     if (s.op == Step::kTone) r = platform::audio::with_tone(r, s.arg);
     if (s.op == Step::kOff) r = platform::audio::with_off(r);
     if (s.op == Step::kPlay) {
+      const Request heard = platform::audio::unpack(platform::audio::pack(r));
       std::vector<int16_t> buf(s.arg);
-      platform::audio::render(v, platform::audio::unpack(platform::audio::pack(r)), rate,
-                              buf.data(), s.arg);
+      if (!rests || !platform::audio::silent(v, heard))
+        platform::audio::render(v, heard, rate, buf.data(), s.arg);
       out.insert(out.end(), buf.begin(), buf.end());
     }
   }
   return out;
+}
+
+// Whether the stream is silent once the steps are done.
+bool silent_after(const std::vector<Step>& steps) {
+  Voice v;
+  Request r;
+  for (const Step& s : steps) {
+    if (s.op == Step::kTone) r = platform::audio::with_tone(r, s.arg);
+    if (s.op == Step::kOff) r = platform::audio::with_off(r);
+    if (s.op == Step::kPlay) {
+      std::vector<int16_t> buf(s.arg);
+      platform::audio::render(v, r, 48000, buf.data(), s.arg);
+    }
+  }
+  return platform::audio::silent(v, r);
 }
 
 struct Click {
@@ -175,6 +193,56 @@ TEST(SpeakerTones, TonesFollowEachOtherAsOnThePc) {
     const std::vector<int16_t> expected = hear(c.as_if);
     ASSERT_GE(heard.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.end() - expected.size()));
+  }
+}
+
+struct Rest {
+  const char* what;
+  std::vector<Step> steps;
+  bool silent;
+};
+
+TEST(SpeakerRests, OnlyOnceNothingMoreCanBeHeard) {
+  const Rest cases[] = {
+      {"before any tone", {}, true},
+      {"a tone below 19 Hz changes nothing", {tone(18), play(512)}, true},
+      {"a click not yet played", {tone(100), off()}, false},
+      {"a click half played", {tone(100), off(), play(16)}, false},
+      {"a click played", {tone(100), off(), play(512)}, true},
+      {"a click cut short by the next tone", {tone(100), off(), play(16), tone(180)}, false},
+      {"a tone sounding", {tone(180), play(512)}, false},
+      {"a tone switched off once it has sounded", {tone(180), play(512), off()}, true},
+      {"a tone after off, not yet played", {tone(180), play(512), off(), tone(180)}, false},
+      {"a tone beyond the rate, on", {tone(320020), play(512)}, false},
+  };
+  for (const Rest& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(silent_after(c.steps), c.silent);
+  }
+}
+
+struct Heard2 {
+  const char* what;
+  std::vector<Step> steps;
+};
+
+TEST(SpeakerRests, ADeviceAtRestSoundsTheSameAsOneThatPlaysOn) {
+  const Heard2 cases[] = {
+      {"the round's click after silence",
+       {play(512), play(512), tone(100), off(), play(512), play(512)}},
+      {"a click in a short buffer", {play(16), tone(100), off(), play(16), play(16), play(512)}},
+      {"a click, silence, and the countdown",
+       {tone(100), off(), play(512), play(512), tone(180), play(512), tone(197), play(512), off(),
+        play(512)}},
+      {"a tone again after silence",
+       {tone(180), play(300), off(), play(512), play(512), tone(180), play(512)}},
+      {"two clicks", {tone(100), off(), play(512), tone(100), off(), play(512)}},
+  };
+  for (const Heard2& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int16_t> rested = hear(c.steps, 48000, true);
+    EXPECT_EQ(rested, hear(c.steps));
+    EXPECT_GE(test::peak(rested), 3000) << "something to hear";
   }
 }
 
