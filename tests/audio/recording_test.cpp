@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -136,7 +137,8 @@ class PacedSpeaker : public platform::Speaker {
 };
 
 TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
-  char path[] = "/tmp/gorvel-speaker-XXXXXX";
+  std::string name = (std::filesystem::temp_directory_path() / "gorvel-speaker-XXXXXX").string();
+  char* path = name.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
