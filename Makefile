@@ -16,8 +16,9 @@ build-asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORVEL_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
+# Leaving with Esc (status 1) is an ordinary end of play, not a failed make.
 play: build
-	@./build/gorvel
+	@./build/gorvel; status=$$?; [ $$status -le 1 ] || exit $$status
 
 # The fuzzing runs first so that the run ends on ctest's own summary.
 test: build build-asan

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,8 +39,9 @@ double median(std::vector<double> v) {
 class Game {
  public:
   Game() {
-    static char data_dir[] = "/tmp/gorvel-bench-XXXXXX";
-    static bool made = mkdtemp(data_dir) != nullptr;
+    static std::string data_dir =
+        (std::filesystem::temp_directory_path() / "gorvel-bench-XXXXXX").string();
+    static bool made = mkdtemp(data_dir.data()) != nullptr;
     winsize ws = {};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -47,7 +49,7 @@ class Game {
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
-      if (made) setenv("XDG_DATA_HOME", data_dir, 1);
+      if (made) setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
       unsetenv("ESCDELAY");
       execl(GORVEL_BINARY, GORVEL_BINARY, static_cast<char*>(nullptr));
       _exit(127);

@@ -2,11 +2,6 @@
 
 namespace platform::terminal {
 
-const uint32_t kVgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 namespace {
 
 // ANSI numbers red 1 and blue 4, the PC the other way round.
@@ -44,7 +39,7 @@ int nearest_fixed_256(uint32_t rgb) {
 Ink ink_for(int pc_colour, int colours) {
   int c = pc_colour & 0x0F;
   bool bright = c >= 8;
-  if (colours >= 256) return {nearest_fixed_256(kVgaPalette[c]), nearest_fixed_256(kVgaPalette[0])};
+  if (colours >= 256) return {nearest_fixed_256(kVgaRgb[c]), nearest_fixed_256(kVgaRgb[0])};
   if (colours >= 16) return {kAnsiOfPc[c & 7] + (bright ? 8 : 0), 0};
   if (colours >= 8) {
     if (c == 8) return {7, 0, false, true};  // bold black would vanish: dim white instead

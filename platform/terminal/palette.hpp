@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace platform::terminal {
+#include "platform/vga_palette.hpp"
 
-// The VGA text palette as 0xRRGGBB, by PC colour number.
-extern const uint32_t kVgaPalette[16];
+namespace platform::terminal {
 
 // How one PC colour is drawn: terminal colour numbers for the foreground and the (black)
 // background, and the attributes that stand in for brightness where colours run short.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -152,7 +153,8 @@ class PacedSpeaker : public platform::Speaker {
 };
 
 TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
-  char path[] = "/tmp/gorvel-speaker-XXXXXX";
+  std::string name = (std::filesystem::temp_directory_path() / "gorvel-speaker-XXXXXX").string();
+  char* path = name.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);

@@ -4,40 +4,7 @@
 # leaves with status 1.
 set -u
 export LC_ALL=C.UTF-8
-bin=$(readlink -f "$1")
-work=$(mktemp -d)
-sock="gorvel-round-$$"
-export XDG_DATA_HOME="$work/data"
-failures=0
-
-t() { tmux -f /dev/null -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  screen | sed 's/^/  | /'
-  failures=$((failures + 1))
-}
-screen() { t capture-pane -p -t game; }
-row() { screen | sed -n "${1}p"; }
-# Columns $2 to $3 of row $1, counted in characters.
-cols() {
-  local line
-  line=$(row "$1")
-  echo "${line:$(($2 - 1)):$(($3 - $2 + 1))}"
-}
-# Waits up to 5 s for the screen to show a text (a grep pattern).
-wait_for() {
-  for _ in $(seq 50); do
-    screen | grep -q -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/lib/tmux.sh"
 
 t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
   "env TERM=tmux-256color '$bin'; echo \$? > '$work/status'; sleep 60"

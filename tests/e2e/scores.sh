@@ -5,39 +5,8 @@
 # ends the program with status 0. The lists go to a folder of this test's own.
 set -u
 export LC_ALL=C.UTF-8
-bin=$(readlink -f "$1")
-work=$(mktemp -d)
-sock="gorvel-scores-$$"
-export XDG_DATA_HOME="$work/data"
+. "$(dirname "$0")/lib/tmux.sh"
 list="$XDG_DATA_HOME/gorvel/Gorvel.sc1"
-failures=0
-
-t() { tmux -f /dev/null -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  screen | sed 's/^/  | /'
-  failures=$((failures + 1))
-}
-screen() { t capture-pane -p -t game; }
-row() { screen | sed -n "${1}p"; }
-cols() {
-  local line
-  line=$(row "$1")
-  echo "${line:$(($2 - 1)):$(($3 - $2 + 1))}"
-}
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -q -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # One game on the standard field, easy, left to run out of time (74 s, under 4 s here). The
 # clock is sped up by a preloaded library, which a sanitizer build must be told to accept.
@@ -49,10 +18,10 @@ play() {
   t set -g status off
   sleep 1
   t send-keys -t game x
-  wait_for "Druk op 1-4" || fail "no menu"
+  wait_for "Druk op 1-4" 100 || fail "no menu"
   t send-keys -t game Enter
-  wait_for "Gorvel: 0/16" || fail "no round on the standard field"
-  wait_for "Tijd: 0" || fail "the time did not run out"
+  wait_for "Gorvel: 0/16" 100 || fail "no round on the standard field"
+  wait_for "Tijd: 0" 100 || fail "the time did not run out"
   sleep 0.3
   t send-keys -t game x
 }
@@ -70,11 +39,11 @@ finish() {
 entry=$(printf ' 1│ %-13s%6d' Anna 0)
 
 play
-wait_for "Geef je naam:" || fail "no name asked"
+wait_for "Geef je naam:" 100 || fail "no name asked"
 [ "$(cols 25 1 19)" = "Standaard Niveau 1 " ] || fail "the start of the status line is gone"
 [ "$(cols 25 20 32)" = "Geef je naam:" ] || fail "the name is not asked at column 20"
 t send-keys -t game "Anna" Enter
-wait_for "Nog een keer" || fail "no replay question"
+wait_for "Nog een keer" 100 || fail "no replay question"
 [ "$(cols 1 10 32)" = "$entry" ] || fail "the list does not show the new entry"
 [ "$(cols 23 30 49)" = "Nog een keer? (j/n):" ] || fail "the question is not at (30, 23)"
 expected=$(printf '\xf6\xd9\xd9\xd6         \x00\x00' | od -An -tx1)
@@ -85,7 +54,7 @@ finish n 0
 
 # No points this time, and a list exists: the score stays out, the list is shown unmarked.
 play
-wait_for "Nog een keer" || fail "no replay question after a score that stays out"
+wait_for "Nog een keer" 100 || fail "no replay question after a score that stays out"
 [ "$(cols 1 10 32)" = "$entry" ] || fail "the list is not shown"
 screen | grep -q "Geef je naam" && fail "a name was asked for a score that stays out"
 [ "$(od -An -tx1 "$list" 2>/dev/null)" = "$expected" ] || fail "the list file changed"

@@ -3,18 +3,7 @@
 # and leaves the terminal as it found it after Esc, Ctrl-C, SIGTERM and a suspend; without a
 # terminal it says so in one line and exits with status 2.
 set -u
-bin=$(readlink -f "$1")
-work=$(mktemp -d)
-sock="gorvel-e2e-$$"
-export XDG_DATA_HOME="$work/data"
-failures=0
-
-t() { tmux -f /dev/null -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/lib/tmux.sh"
 
 # Says what failed, with the screen and the processes on the terminal at that moment.
 fail() {

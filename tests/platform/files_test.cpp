@@ -37,8 +37,8 @@ const Bytes kNew = pattern(1200, 2);
 class Disk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/gorvel-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "gorvel-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
     chmod(root_.c_str(), 0755);  // another user may look in, for the tests that run as one
     save("XDG_DATA_HOME");

@@ -175,7 +175,7 @@ TEST(ProgramDir, IsEverythingBeforeTheLastSlash) {
     const char* path;
     const char* dir;
   } cases[] = {{"/usr/games/gorvel", "/usr/games"},
-               {"/home/a/b/gorvel-1.0", "/home/a/b"},
+               {"/opt/a/b/gorvel-1.0", "/opt/a/b"},
                {"./gorvel", "."},
                {"gorvel", "."},
                {"/gorvel", "/"}};
