@@ -170,6 +170,7 @@ bool Terminal::watch() {
 
 void Terminal::close() {
   if (!open_) return;
+  close_picture();  // a signal may end the program while the picture shows: no image stays behind
   if (pending_) flush();
   signals::disarm_crash_restore();
   endwin();
