@@ -15,13 +15,7 @@ using platform::headless::SpeakerEvent;
 // A covered practice field of nx x ny with the cursor at (cx, cy) and the window at (wdx, wdy).
 void covered_field(test::Rig& r, int nx, int ny, int cx, int cy, int wdx = 0, int wdy = 0) {
   auto& g = r.g;
-  g.Deel = 8;
-  g.Eigen = 1;
-  g.Nx = static_cast<game::int16>(nx);
-  g.Ny = static_cast<game::int16>(ny);
-  g.Ndx = nx > 16 ? (nx - 16) / 2 : 0;
-  g.Ndy = ny > 8 ? (ny - 8) / 2 : 0;
-  g.Nm = static_cast<game::int16>(nx * ny / 8);
+  test::practice_size(g, nx, ny);
   r.pc.srand(11);
   g.begin_veld();
   g.x = static_cast<game::int16>(cx);

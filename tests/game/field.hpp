@@ -66,6 +66,18 @@ inline void round_loop(game::Gorvel& g) {
   }
 }
 
+// A practice field of nx x ny at `deel` cells per mine, with its mines and window offsets as
+// the size prompts set them.
+inline void practice_size(game::Gorvel& g, int nx, int ny, int deel = 8) {
+  g.Deel = static_cast<game::int16>(deel);
+  g.Eigen = 1;
+  g.Nx = static_cast<game::int16>(nx);
+  g.Ny = static_cast<game::int16>(ny);
+  g.Ndx = static_cast<game::int16>(nx > 16 ? (nx - 16) / 2 : 0);
+  g.Ndy = static_cast<game::int16>(ny > 8 ? (ny - 8) / 2 : 0);
+  g.Nm = static_cast<game::int16>(nx * ny / deel);
+}
+
 // The standard field of a new game, as the menu leaves it.
 inline void standard_field(game::Gorvel& g, int deel) {
   g.Deel = static_cast<game::int16>(deel);

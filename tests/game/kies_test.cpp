@@ -227,11 +227,7 @@ TEST(Loss, MinesOutsideTheWindowAreNotDrawn) {
 TEST(FloodFill, OpensTheWholeLargestFieldWithoutMines) {
   auto r = test::make_rig();
   auto& g = r->g;
-  g.Nx = 160;
-  g.Ny = 120;
-  g.Ndx = 72;
-  g.Ndy = 56;
-  g.Deel = 8;
+  test::practice_size(g, 160, 120);
   g.Nm = 0;
   g.begin_veld();
   g.nieuw_scherm();

@@ -97,13 +97,7 @@ TEST(Countdown, TheToneRisesThroughTheLastTenSecondsAndTheRoundIsLost) {
 TEST(Countdown, TheToneOfTheLargestFieldNeedsMoreThanSixteenBits) {
   auto r = test::make_rig();
   auto& g = r->g;
-  g.Deel = 6;
-  g.Eigen = 1;
-  g.Nx = 160;
-  g.Ny = 120;
-  g.Ndx = 72;
-  g.Ndy = 56;
-  g.Nm = 3200;
+  test::practice_size(g, 160, 120, 6);  // 3200 mines
   g.begin_veld();
   g.nieuw_scherm();
   r->m.set_clock_ms(6399000);  // 6410 seconds to play
@@ -188,13 +182,7 @@ TEST(Countdown, AWonRoundsDurationIsCreditedToTheNext) {
 TEST(Countdown, TheBlankAt79HidesTheFourthPlaceUntilTheNextSecond) {
   auto r = test::make_rig();
   auto& g = r->g;
-  g.Deel = 8;
-  g.Eigen = 1;
-  g.Nx = 64;
-  g.Ny = 50;
-  g.Ndx = 24;
-  g.Ndy = 21;
-  g.Nm = 400;
+  test::practice_size(g, 64, 50);  // 400 mines
   g.begin_veld();
   g.nieuw_scherm();
   g.tijd();
