@@ -34,6 +34,11 @@ int64_t minor_at(int64_t k, int64_t d_major, int64_t d_minor) {
 
 }  // namespace
 
+void Pc::plot(int x, int y, uint8_t c) {
+  frame_.px[y][x] = c;
+  frame_.line[static_cast<size_t>(y) * Frame::kWidth + x] = true;
+}
+
 void Pc::detectgraph(int* driver, int* mode) {
   *driver = kVga;
   *mode = kVgaHi;
@@ -72,7 +77,10 @@ void Pc::bar(int left, int top, int right, int bottom) {
   bottom = clamp(bottom, 0, Frame::kHeight - 1);
   const uint8_t c = fill_pattern_ == kEmptyFill ? 0 : static_cast<uint8_t>(fill_color_);
   for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) frame_.px[y][x] = c;
+    for (int x = left; x <= right; ++x) {
+      frame_.px[y][x] = c;
+      frame_.line[static_cast<size_t>(y) * Frame::kWidth + x] = false;
+    }
 }
 
 void Pc::setcolor(int color) {
@@ -87,7 +95,7 @@ void Pc::line(int x1, int y1, int x2, int y2) {
   const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   if (adx == 0 && ady == 0) {
-    if (on_frame(x1, y1)) frame_.px[y1][x1] = c;
+    if (on_frame(x1, y1)) plot(x1, y1, c);
     return;
   }
   const bool x_major = adx >= ady;
@@ -102,7 +110,7 @@ void Pc::line(int x1, int y1, int x2, int y2) {
     int64_t major = start + step * k;
     int64_t px = x_major ? major : x1 + minor_at(k, len, dx);
     int64_t py = x_major ? y1 + minor_at(k, len, dy) : major;
-    if (on_frame(px, py)) frame_.px[py][px] = c;
+    if (on_frame(px, py)) plot(static_cast<int>(px), static_cast<int>(py), c);
   }
 }
 

@@ -2,6 +2,8 @@
 // What differs between the machines the game runs on (a terminal, the test machine): each
 // implements these interfaces, and `Pc` builds the PC's DOS operations on top of them.
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/screen.hpp"
@@ -50,11 +52,15 @@ class KeyQueue {
   bool ended_ = false;
 };
 
-// A 640 x 480 picture of 16-colour pixels, the graphics screen.
+// A 640 x 480 picture of 16-colour pixels, the graphics screen. Pixels drawn by `Pc::line` are
+// also marked, so a presenter that shows the picture smaller can keep one-pixel lines visible.
 struct Frame {
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 480;
   uint8_t px[kHeight][kWidth] = {};
+  std::bitset<kWidth * kHeight> line;
+
+  bool on_line(int x, int y) const { return line[static_cast<size_t>(y) * kWidth + x]; }
 };
 
 // What a presenter needs to know besides the cells.
@@ -86,6 +92,10 @@ class Backend {
   virtual bool open_picture() { return false; }
   virtual void show_picture(const Frame&) {}
   virtual void close_picture() {}
+  // Rings the bell (byte 7 written to the text screen).
+  virtual void bell() {}
+  // Gives the screen and keyboard back to the system; safe to call more than once.
+  virtual void close() {}
 };
 
 // The PC speaker.
@@ -94,7 +104,6 @@ class Speaker {
   virtual ~Speaker() = default;
   virtual void tone(int hz) = 0;
   virtual void off() = 0;
-  virtual void bell() = 0;
 };
 
 // Files as the score lists need them.

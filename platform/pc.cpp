@@ -24,7 +24,7 @@ void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
   for (int k = 0; k < n; ++k) {
     const uint8_t b = static_cast<uint8_t>(s[k]);
     backend_.wrote(screen_.cursor_x(), screen_.cursor_y(), b);
-    if (screen_.put(b, keep_attr, crlf)) speaker_.bell();
+    if (screen_.put(b, keep_attr, crlf)) backend_.bell();
   }
 }
 

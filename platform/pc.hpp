@@ -83,6 +83,7 @@ class Pc {
   void write(const char* s, int n, bool keep_attr, bool crlf);
   void vwrite(bool standard_output, const char* fmt, va_list ap);
   void present_if_due();
+  void plot(int x, int y, uint8_t c);  // one pixel of a line
 
   Backend& backend_;
   Speaker& speaker_;

@@ -17,7 +17,6 @@ namespace platform::audio {
 // behind). `tone` and `off` store one word for the sound thread, so the game never waits for
 // it. While the speaker is silent the device rests (paused: SDL feeds it silence itself and
 // our callback does not run); the next tone wakes it, taking the device's lock for a moment.
-// Its bell does nothing: the terminal rings its own.
 class SdlSpeaker : public Speaker {
  public:
   SdlSpeaker();
@@ -27,7 +26,6 @@ class SdlSpeaker : public Speaker {
 
   void tone(int hz) override;
   void off() override;
-  void bell() override {}
 
   // Waits until the device is open or has failed to open; its sample rate, or 0 when there is
   // no device.

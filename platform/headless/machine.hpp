@@ -77,11 +77,11 @@ class Machine : public Backend, public Speaker {
   bool open_picture() override;
   void show_picture(const Frame& frame) override;
   void close_picture() override { picture_open = false; }
+  void bell() override { speaker_log.push_back({SpeakerEvent::kBell, 0, now_}); }
 
   // Speaker
   void tone(int hz) override { speaker_log.push_back({SpeakerEvent::kTone, hz, now_}); }
   void off() override { speaker_log.push_back({SpeakerEvent::kOff, 0, now_}); }
-  void bell() override { speaker_log.push_back({SpeakerEvent::kBell, 0, now_}); }
 
  private:
   struct Event {

@@ -25,10 +25,8 @@ class Terminal : public Backend, private CellSink {
   bool open(std::string& error);
   // Gives the terminal back as it was, discarding keys typed but not read, and writes out what
   // was held back of standard error. Safe to call more than once.
-  void close();
+  void close() override;
 
-  // Rings the terminal's bell.
-  void bell();
 
   // Called once, right after the first screen has been sent.
   std::function<void()> after_first_screen;
@@ -42,6 +40,7 @@ class Terminal : public Backend, private CellSink {
   bool open_picture() override { return true; }
   void show_picture(const Frame& frame) override;
   void close_picture() override;
+  void bell() override;
 
  private:
   void cell(int col, int row, Cell c) override;

@@ -10,11 +10,12 @@ int ceil_div(int a, int b) {
   return (a + b - 1) / b;
 }
 
-bool has_line(const Frame& frame, int x0, int y0, int x1, int y1) {
+// The colour of the first pixel of a line in the sample's area; -1 when it holds none.
+int line_colour(const Frame& frame, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      if (frame.px[y][x] == kLineColour) return true;
-  return false;
+      if (frame.on_line(x, y)) return frame.px[y][x];
+  return -1;
 }
 
 }  // namespace
@@ -35,8 +36,9 @@ BlockGrid sample_blocks(const Frame& frame, int cols, int rows, int per_cell) {
     for (int sx = 0; sx < b.width; ++sx) {
       const int x0 = sx * b.pitch_x, x1 = std::min(x0 + b.pitch_x, Frame::kWidth);
       const int xc = std::min(x0 + b.pitch_x / 2, Frame::kWidth - 1);
+      const int line = line_colour(frame, x0, y0, x1, y1);
       b.colour[static_cast<std::size_t>(sy) * b.width + sx] =
-          has_line(frame, x0, y0, x1, y1) ? kLineColour : frame.px[yc][xc];
+          static_cast<uint8_t>(line >= 0 ? line : frame.px[yc][xc]);
     }
   }
   return b;

@@ -5,8 +5,8 @@
 // The frame is sampled, not averaged: averaging smears the squares of the field and thins the
 // one-pixel marker away. Samples stand a whole number of pixels apart (at 80 x 25 cells, 8 x 10
 // pixels per half-cell), so squares of a size that is a multiple of that spacing come out exact,
-// and every square at least one sample large shows at least once. Any yellow pixel, the colour of
-// the picture's one-pixel lines, makes its sample yellow, so the marker is never lost.
+// and every square at least one sample large shows at least once. A sample holding any pixel of a
+// one-pixel line takes that line's colour, so the marker is never lost.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,6 @@
 #include "platform/machine.hpp"
 
 namespace platform::terminal {
-
-inline constexpr uint8_t kLineColour = 14;
 
 struct BlockGrid {
   int pitch_x = 1, pitch_y = 1;  // frame pixels per sample

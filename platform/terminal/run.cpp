@@ -62,7 +62,7 @@ int run(int argc, char** argv) {
   }
   char dir[PATH_MAX + 1];
   program_dir(path, dir, sizeof dir);
-  LateSpeaker speaker(terminal, std::string(dir) + "/gorvel-sound.so");
+  LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
   terminal.after_first_screen = [&speaker] { speaker.start(); };
   DiskFiles files;
 

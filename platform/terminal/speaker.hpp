@@ -1,6 +1,6 @@
 #pragma once
-// The speaker of the terminal machine: tones through the sound system, loaded and opened in
-// the background so that it never holds up the first screen, and the bell on the terminal.
+// The speaker: tones through the sound system, loaded and opened in the background so that it
+// never holds up the first screen.
 
 #include <memory>
 #include <mutex>
@@ -8,15 +8,13 @@
 #include <thread>
 
 #include "platform/machine.hpp"
-#include "platform/terminal/backend.hpp"
 
 namespace platform::terminal {
 
 class LateSpeaker : public Speaker {
  public:
   // `module` is the path of the sound module (gorvel-sound.so beside the program).
-  LateSpeaker(Terminal& terminal, std::string module)
-      : terminal_(terminal), module_(std::move(module)) {}
+  explicit LateSpeaker(std::string module) : module_(std::move(module)) {}
   ~LateSpeaker() override { stop(); }
 
   // Loads the sound module and opens the sound system on a thread of its own; a tone asked for
@@ -27,10 +25,8 @@ class LateSpeaker : public Speaker {
 
   void tone(int hz) override;
   void off() override;
-  void bell() override { terminal_.bell(); }
 
  private:
-  Terminal& terminal_;
   std::string module_;
   std::mutex mutex_;
   std::unique_ptr<Speaker> real_;

@@ -143,7 +143,6 @@ class PacedSpeaker : public platform::Speaker {
     wait(m_.clock_ms());
     s_.off();
   }
-  void bell() override { s_.bell(); }
 
  private:
   SdlSpeaker& s_;
