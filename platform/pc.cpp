@@ -90,8 +90,9 @@ int Pc::kbhit() {
     present_if_due();
     return 0;
   }
+  settle_delays();
   present();
-  backend_.wait(keys_, first_ms_of_tick(ticks_at(backend_.now_ms()) + 1));
+  if (keys_.empty()) backend_.wait(keys_, first_ms_of_tick(ticks_at(game_ms()) + 1));
   if (keys_.empty()) return 0;
   idle_ = false;
   return 1;
@@ -100,6 +101,7 @@ int Pc::kbhit() {
 int Pc::getch() {
   idle_ = false;
   backend_.poll(keys_);
+  if (keys_.empty()) settle_delays();
   if (keys_.empty()) present();
   while (keys_.empty()) backend_.wait(keys_, -1);
   return keys_.pop();
@@ -120,8 +122,9 @@ int Pc::read_line(char* buf, int size) {
         }
         break;
       }
+      settle_delays();
       present();
-      backend_.wait(keys_, -1);
+      if (keys_.empty()) backend_.wait(keys_, -1);
       continue;
     }
     uint8_t c = keys_.pop();
@@ -165,12 +168,27 @@ int Pc::read_line(char* buf, int size) {
 
 void Pc::delay(int ms) {
   idle_ = false;
-  if (ms > 0) backend_.sleep(keys_, ms);
+  if (ms > 0 && gather_delays) {
+    promised_ms_ = game_ms() + ms;
+    if (promised_ms_ - backend_.now_ms() >= kPresentEveryMs) settle_delays();
+  } else if (ms > 0) {
+    backend_.sleep(keys_, ms);
+  }
   present_if_due();
 }
 
+int64_t Pc::game_ms() {
+  const int64_t now = backend_.now_ms();
+  return promised_ms_ > now ? promised_ms_ : now;
+}
+
+void Pc::settle_delays() {
+  const int64_t left = promised_ms_ - backend_.now_ms();
+  if (left > 0) backend_.sleep(keys_, static_cast<int>(left));
+}
+
 int32_t Pc::clock() {
-  return static_cast<int32_t>(ticks_at(backend_.now_ms()));
+  return static_cast<int32_t>(ticks_at(game_ms()));
 }
 
 int Pc::rand() {

@@ -81,11 +81,19 @@ class Pc {
   void present();
   // Called once, right after the first screen has been shown.
   std::function<void()> after_first_screen;
+  // Short delays add up and are slept off together once they reach the presentation period,
+  // or before the program blocks: an animation that paces itself with delay(1) then wakes the
+  // machine sixty times a second, not a thousand, and still turns at its written speed. The
+  // clock meanwhile reads the time the delays have promised, so it never stands still after a
+  // delay nor goes back. Off on the test machine, whose clock each delay moves at once.
+  bool gather_delays = false;
 
  private:
   void write(const char* s, int n, bool keep_attr, bool crlf);
   void vwrite(bool standard_output, const char* fmt, va_list ap);
   void present_if_due();
+  int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
+  void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
 
   Backend& backend_;
@@ -97,6 +105,7 @@ class Pc {
   bool idle_ = false;  // the last kbhit found nothing, and nothing waited since
   bool line_input_ = false;
   int64_t last_present_ms_ = -1000;
+  int64_t promised_ms_ = 0;  // with `gather_delays`: where the delays so far end
   uint32_t next_ = 1;
 
   Frame frame_;

@@ -125,6 +125,7 @@ int play(const Options& options, const char* argv0) {
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
   platform::Pc pc(*machine, speaker, files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
+  pc.gather_delays = true;
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   int status = 0, sig = 0;
   try {
