@@ -33,6 +33,23 @@ SCREEN* as_screen(void* s) {
   return static_cast<SCREEN*>(s);
 }
 
+// The UTF-8 bytes of `c`, a character of the code page's table; returns their number.
+int utf8_encode(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
 bool too_small() {
   return LINES < kRows || COLS < kCols;
 }
@@ -82,6 +99,14 @@ bool Display::open(std::string& error) {
   cursor_on_ = 0;
 
   setup_colours();
+  // Until it has once been left and resumed, ncurses sends each cursor move in a system call of
+  // its own: leaving at once and painting the black screen resumes it.
+  endwin();
+  refresh();
+  painter_.load_terminfo();
+  painter_.set_size(LINES, COLS);
+  painter_.forget();
+  ncurses_due_ = false;
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
@@ -96,6 +121,7 @@ void Display::close() {
   if (!open_) return;
   close_picture();  // a signal may end the program while the picture shows: no image stays behind
   if (pending_) flush();
+  hand_back();
   endwin();
   picture_.reset();
   delscreen(as_screen(screen_));
@@ -104,6 +130,7 @@ void Display::close() {
 }
 
 void Display::suspend() {
+  hand_back();
   endwin();
 }
 
@@ -111,6 +138,19 @@ void Display::resume() {
   reset_prog_mode();
   cursor_on_ = -1;
   resize();
+}
+
+void Display::hand_back() {
+  if (painter_.drew()) clearok(curscr, TRUE);  // what ncurses believes is on show is stale
+  int y, x;
+  getyx(curscr, y, x);
+  const int shown = painter_.leave(y, x);
+  painter_.send(STDOUT_FILENO);
+  if (shown >= 0) {
+    // ncurses takes the cursor as it left it: tell it how the painter left it.
+    cursor_on_ = -1;
+    set_cursor(shown == 1);
+  }
 }
 
 void Display::setup_colours() {
@@ -141,8 +181,10 @@ void Display::resize() {
 }
 
 void Display::redraw() {
+  hand_back();
   erase();
   clearok(curscr, TRUE);
+  ncurses_due_ = true;
   presenter_.invalidate();
   picture_dirty_ = true;
   notice_shown_ = false;
@@ -157,6 +199,7 @@ void Display::draw() {
   }
   if (notice_shown_) {
     erase();
+    ncurses_due_ = true;
     presenter_.invalidate();
     picture_dirty_ = true;
     notice_shown_ = false;
@@ -174,6 +217,7 @@ void Display::draw_notice() {
   std::snprintf(size, sizeof size, "nodig %d %s %d, nu %d %s %d", kCols, times, kRows, COLS, times,
                 LINES);
   const char* lines[] = {"Het venster is te klein", size};
+  hand_back();
   erase();
   int top = (LINES - 2) / 2;
   for (int k = 0; k < 2; ++k) {
@@ -190,7 +234,15 @@ void Display::draw_notice() {
 void Display::draw_text() {
   origin_row_ = (LINES - kRows) / 2;
   origin_col_ = (COLS - kCols) / 2;
-  if (presenter_.update(*screen_shown_, state_, *this)) refresh();
+  if (ncurses_due_) {
+    // ncurses clears the terminal and paints it black around the screen; the painter then
+    // knows nothing of what the terminal has.
+    refresh();
+    painter_.forget();
+    painter_.set_size(LINES, COLS);
+    ncurses_due_ = false;
+  }
+  if (presenter_.update(*screen_shown_, state_, *this)) painter_.send(STDOUT_FILENO);
 }
 
 void Display::draw_picture() {
@@ -200,6 +252,7 @@ void Display::draw_picture() {
     return;
   *frame_copy_ = *frame_shown_;
   picture_dirty_ = false;
+  hand_back();
   set_cursor(false);
   picture_->show(*frame_shown_, LINES, COLS);
 }
@@ -229,28 +282,27 @@ void Display::flush() {
 }
 
 void Display::cell(int col, int row, Cell c) {
-  int y = origin_row_ + row - 1, x = origin_col_ + col - 1;
   const Ink& ink = inks_[c.attr & 0x0F];
-  attr_t a = A_NORMAL;
-  if (ink.bold) a |= A_BOLD;
-  if (ink.dim) a |= A_DIM;
-  if (c.attr & kBlink) a |= A_BLINK;
-  short pair = static_cast<short>(colours_ ? (c.attr & 0x0F) + 1 : 0);
+  const Look look{ink.fg, ink.bg, ink.bold, ink.dim, (c.attr & kBlink) != 0};
   // Without colours a black cell would show: it stays blank, as it looked.
-  Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
+  const Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
+  char text[4];
+  int len = 1;
+  bool acs = false;
   if (g.acs) {
-    mvaddch(y, x, NCURSES_ACS(g.acs) | a | COLOR_PAIR(pair));
-    return;
+    const chtype v = NCURSES_ACS(g.acs);
+    acs = (v & A_ALTCHARSET) != 0;
+    text[0] = static_cast<char>(v & A_CHARTEXT);
+  } else if (utf8_) {
+    len = utf8_encode(g.ch, text);
+  } else {
+    text[0] = g.ch < 0x80 ? static_cast<char>(g.ch) : '?';
   }
-  wchar_t w[2] = {static_cast<wchar_t>(g.ch), 0};
-  cchar_t cc;
-  setcchar(&cc, w, a, pair, nullptr);
-  mvadd_wch(y, x, &cc);
+  painter_.cell(origin_row_ + row - 1, origin_col_ + col - 1, look, text, len, acs);
 }
 
 void Display::cursor(int col, int row, bool shown) {
-  move(origin_row_ + row - 1, origin_col_ + col - 1);
-  set_cursor(shown);
+  painter_.cursor(origin_row_ + row - 1, origin_col_ + col - 1, shown);
 }
 
 void Display::bell() {
@@ -270,6 +322,7 @@ void Display::close_picture() {
   // The picture covered the terminal: the text screen is drawn again whole.
   erase();
   clearok(curscr, TRUE);
+  ncurses_due_ = true;
   presenter_.invalidate();
   picture_dirty_ = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The terminal's screen: ncurses on the alternate screen, showing the text screen (only the
-// cells that changed, at most about sixty times a second), the picture, and a notice while the
-// terminal is too small for 80 x 25.
+// cells that changed, each update in one write of the painter's, at most about sixty times a
+// second), the picture, and a notice while the terminal is too small for 80 x 25.
 
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal/glyphs.hpp"
+#include "platform/terminal/painter.hpp"
 #include "platform/terminal/palette.hpp"
 #include "platform/terminal/picture.hpp"
 #include "platform/terminal/presenter.hpp"
@@ -52,6 +53,9 @@ class Display : private CellSink {
   void cursor(int col, int row, bool shown) override;
 
   void setup_colours();
+  // Before ncurses draws again: the attributes back to normal and the cursor where ncurses
+  // left it, and ncurses told that what it believes the terminal shows is stale.
+  void hand_back();
   void set_cursor(bool shown);
   void redraw();  // everything again, whatever is on show
   void draw();    // the one place that decides between the notice, the picture and the text
@@ -66,6 +70,8 @@ class Display : private CellSink {
   Ink inks_[16];
   Glyph glyphs_[256];
   Presenter presenter_;
+  Painter painter_;
+  bool ncurses_due_ = true;  // ncurses must clear and paint the terminal before the painter draws
   std::unique_ptr<Picture> picture_;
   std::string restore_;
 

@@ -1,0 +1,141 @@
+#include "platform/terminal/painter.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+// ncurses defines macros (`erase`, `refresh`, `move`): it comes after every other header.
+#include <curses.h>
+
+#include "platform/terminal/terminfo.hpp"
+
+namespace platform::terminal {
+
+namespace {
+
+// A full repaint of the 80 x 25 screen in colour and UTF-8 stays well inside this: no update
+// makes the buffer grow during play.
+constexpr size_t kReserve = 64 * 1024;
+
+bool flag(const char* name) {
+  return tigetflag(const_cast<char*>(name)) > 0;
+}
+
+}  // namespace
+
+Painter::Painter() {
+  out_.reserve(kReserve);
+}
+
+void Painter::load_terminfo() {
+  caps_.cup = cap_string("cup");
+  caps_.setaf = cap_string("setaf");
+  caps_.setab = cap_string("setab");
+  caps_.sgr0 = cap_string("sgr0");
+  caps_.bold = cap_string("bold");
+  caps_.dim = cap_string("dim");
+  caps_.blink = cap_string("blink");
+  caps_.smacs = cap_string("smacs");
+  caps_.rmacs = cap_string("rmacs");
+  caps_.civis = cap_string("civis");
+  caps_.cnorm = cap_string("cnorm");
+  caps_.smam = cap_string("smam");
+  caps_.rmam = cap_string("rmam");
+  caps_.am = flag("am");
+  caps_.xenl = flag("xenl");
+}
+
+void Painter::put(const char* cap) {
+  append_unpadded(out_, cap);
+}
+
+void Painter::move(int y, int x) {
+  if (y == y_ && x == x_) return;
+  put(tiparm(caps_.cup, y, x));
+  y_ = y;
+  x_ = x;
+}
+
+void Painter::set_acs(bool on) {
+  if (on == acs_) return;
+  put(on ? caps_.smacs : caps_.rmacs);
+  acs_ = on;
+}
+
+// Turning an attribute off takes sgr0, which resets them all (and the colours with them); the
+// alternate character set is left by its own sequence first, as sgr0 need not reset it.
+void Painter::set_look(const Look& look) {
+  if (known_ && look == look_) return;
+  if (!known_ || (look_.bold && !look.bold) || (look_.dim && !look.dim) ||
+      (look_.blink && !look.blink)) {
+    set_acs(false);
+    put(caps_.sgr0);
+    look_ = Look{};
+    known_ = true;
+  }
+  if (look.bold && !look_.bold) put(caps_.bold);
+  if (look.dim && !look_.dim) put(caps_.dim);
+  if (look.blink && !look_.blink) put(caps_.blink);
+  if (look.fg >= 0 && look.fg != look_.fg && caps_.setaf) put(tiparm(caps_.setaf, look.fg));
+  if (look.bg >= 0 && look.bg != look_.bg && caps_.setab) put(tiparm(caps_.setab, look.bg));
+  look_ = look;
+}
+
+void Painter::cell(int y, int x, const Look& look, const char* text, int len, bool acs) {
+  // Writing the last cell of a terminal that wraps at once would scroll it: the margin is
+  // switched off around it where that can be done, else the cell stays as it is.
+  const bool corner = y == lines_ - 1 && x == cols_ - 1 && caps_.am && !caps_.xenl;
+  if (corner && !(caps_.rmam && caps_.smam)) return;
+  move(y, x);
+  set_look(look);
+  set_acs(acs && caps_.smacs);
+  if (corner) put(caps_.rmam);
+  out_.append(text, static_cast<size_t>(len));
+  if (corner) put(caps_.smam);
+  drew_ = true;
+  // At the right margin terminals differ in where the cursor then stands.
+  if (x + 1 >= cols_)
+    y_ = x_ = -1;
+  else
+    ++x_;
+}
+
+void Painter::cursor(int y, int x, bool shown) {
+  move(y, x);
+  if (shown_ != (shown ? 1 : 0)) put(shown ? caps_.cnorm : caps_.civis);
+  shown_ = shown ? 1 : 0;
+}
+
+void Painter::forget() {
+  known_ = false;
+  acs_ = false;
+  y_ = x_ = -1;
+  shown_ = -1;
+  drew_ = false;
+}
+
+int Painter::leave(int y, int x) {
+  const int shown = shown_;
+  if (known_) {
+    set_acs(false);
+    put(caps_.sgr0);
+  }
+  if (y_ >= 0 || known_) move(y, x);
+  forget();
+  return shown;
+}
+
+void Painter::send(int fd) {
+  size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = ::write(fd, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      break;  // the terminal has gone: the input side notices and ends the program
+    }
+  }
+  out_.clear();
+}
+
+}  // namespace platform::terminal

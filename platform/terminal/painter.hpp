@@ -1,0 +1,76 @@
+#pragma once
+// The bytes that draw the text screen's changed cells, gathered for one write per update.
+// ncurses would do the same work, but it ends every update by resetting the attributes (and so
+// sends the black background again with the next colour) and, until it has once been left and
+// resumed, sends each cursor move in a system call of its own. ncurses still sets the terminal
+// up, clears it and draws the notice and the picture; the display hands over between the two.
+
+#include <string>
+
+namespace platform::terminal {
+
+// How a cell is drawn: terminal colour numbers (-1: none, on a terminal without colours) and
+// attributes.
+struct Look {
+  int fg = -1, bg = -1;
+  bool bold = false, dim = false, blink = false;
+  bool operator==(const Look&) const = default;
+};
+
+class Painter {
+ public:
+  // The terminal's capabilities, as terminfo names them; null where it has none.
+  struct Caps {
+    const char *cup = nullptr, *setaf = nullptr, *setab = nullptr, *sgr0 = nullptr;
+    const char *bold = nullptr, *dim = nullptr, *blink = nullptr;
+    const char *smacs = nullptr, *rmacs = nullptr, *civis = nullptr, *cnorm = nullptr;
+    const char *smam = nullptr, *rmam = nullptr;
+    bool am = false, xenl = false;  // wraps at the right margin; defers that wrap
+  };
+
+  Painter();
+  // Takes the capabilities of the terminal ncurses has loaded.
+  void load_terminfo();
+  void set_caps(const Caps& caps) { caps_ = caps; }
+  void set_size(int lines, int cols) {
+    lines_ = lines;
+    cols_ = cols;
+  }
+
+  // Draws `text` (one column: a character's bytes, or with `acs` a byte of the alternate
+  // character set) at 0-based (y, x) of the terminal.
+  void cell(int y, int x, const Look& look, const char* text, int len, bool acs);
+  // Puts the cursor at (y, x), shown or hidden.
+  void cursor(int y, int x, bool shown);
+  // The terminal's attributes, place and cursor are no longer known (ncurses has drawn).
+  void forget();
+  // Puts the attributes back to normal and the cursor at (y, x), where ncurses believes it is,
+  // before ncurses draws again. Whether the cursor was last shown; -1 when unknown.
+  int leave(int y, int x);
+  // Whether anything was drawn since `forget`, so that what ncurses believes the screen holds
+  // is stale.
+  bool drew() const { return drew_; }
+
+  const std::string& bytes() const { return out_; }
+  // Writes what was gathered to `fd` in one call (more only if the terminal takes it in parts),
+  // and starts again.
+  void send(int fd);
+
+ private:
+  void put(const char* cap);
+  void move(int y, int x);
+  void set_look(const Look& look);
+  void set_acs(bool on);
+
+  Caps caps_;
+  std::string out_;
+  int lines_ = 0, cols_ = 0;
+  bool known_ = false;  // the attributes below are what the terminal has
+  Look look_;
+  bool acs_ = false;
+  int y_ = -1, x_ = -1;  // where the terminal's cursor stands; -1: unknown
+  int shown_ = -1;       // whether the cursor is shown; -1: unknown
+  bool drew_ = false;
+};
+
+}  // namespace platform::terminal

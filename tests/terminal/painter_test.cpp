@@ -1,0 +1,126 @@
+#include "platform/terminal/painter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::terminal::Look;
+using platform::terminal::Painter;
+
+// An xterm's sequences, as its terminfo description has them.
+Painter::Caps xterm() {
+  Painter::Caps c;
+  c.cup = "\x1b[%i%p1%d;%p2%dH";
+  c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  c.sgr0 = "\x1b(B\x1b[m";
+  c.bold = "\x1b[1m";
+  c.dim = "\x1b[2m";
+  c.blink = "\x1b[5m";
+  c.smacs = "\x1b(0";
+  c.rmacs = "\x1b(B";
+  c.civis = "\x1b[?25l";
+  c.cnorm = "\x1b[?12l\x1b[?25h";
+  c.am = true;
+  c.xenl = true;
+  return c;
+}
+
+Painter painter(Painter::Caps caps = xterm()) {
+  Painter p;
+  p.set_caps(caps);
+  p.set_size(25, 80);
+  p.forget();
+  return p;
+}
+
+const Look kGreen{83, 16}, kBlue{19, 16}, kBoldGreen{2, 0, true};
+
+void put(Painter& p, int y, int x, const Look& look, const std::string& text, bool acs = false) {
+  p.cell(y, x, look, text.data(), static_cast<int>(text.size()), acs);
+}
+
+TEST(Painter, ARunOfCellsHasOneMoveAndTheColourOnlyWhereItChanges) {
+  Painter p = painter();
+  // The first cell after ncurses has drawn: place, reset and the whole look.
+  put(p, 12, 75, kGreen, "*");
+  put(p, 12, 76, kGreen, "*");
+  put(p, 12, 77, kBlue, "\u2502");
+  EXPECT_EQ(p.bytes(), "\x1b[13;76H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m**\x1b[38;5;19m\u2502");
+  p.send(-1);
+
+  // The next update: the colours are still set, the cursor stands after the last cell.
+  put(p, 12, 78, kBlue, " ");
+  put(p, 20, 3, kGreen, "*");
+  p.cursor(24, 79, false);
+  EXPECT_EQ(p.bytes(), " \x1b[21;4H\x1b[38;5;83m*\x1b[25;80H\x1b[?25l");
+}
+
+TEST(Painter, AnAttributeTurnedOffResetsAndSetsTheColoursAgain) {
+  Painter p = painter();
+  put(p, 0, 0, kBoldGreen, "a");
+  p.send(-1);
+  put(p, 0, 1, Look{2, 0}, "b");
+  EXPECT_EQ(p.bytes(), "\x1b(B\x1b[m\x1b[32m\x1b[40mb");
+}
+
+TEST(Painter, LineDrawingIsLeftBeforeTheAttributesAreReset) {
+  Painter p = painter();
+  put(p, 0, 0, kGreen, "q", true);
+  put(p, 0, 1, kGreen, "x");
+  put(p, 0, 2, kBoldGreen, "q", true);
+  put(p, 0, 3, kGreen, "q", true);
+  EXPECT_EQ(p.bytes(),
+            "\x1b[1;1H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m\x1b(0q\x1b(Bx\x1b[1m\x1b[32m\x1b[40m"
+            "\x1b(0q\x1b(B\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m\x1b(0q");
+}
+
+TEST(Painter, TheRightMarginLeavesTheCursorUnknown) {
+  Painter p = painter();
+  put(p, 3, 79, kGreen, "a");
+  put(p, 4, 0, kGreen, "b");  // no wrap is relied on: the place is sent again
+  EXPECT_NE(p.bytes().find("\x1b[5;1Hb"), std::string::npos);
+}
+
+TEST(Painter, TheLastCellOfATerminalThatWrapsAtOnce) {
+  const struct {
+    const char* what;
+    bool xenl;
+    const char *rmam, *smam;
+    std::string expected;
+  } kCases[] = {
+      {"the wrap deferred: written as any cell", true, nullptr, nullptr, "*"},
+      {"the margin switched off around it", false, "\x1b[?7l", "\x1b[?7h", "\x1b[?7l*\x1b[?7h"},
+      {"no way to keep it from scrolling: left as it is", false, nullptr, nullptr, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Painter::Caps caps = xterm();
+    caps.xenl = c.xenl;
+    caps.rmam = c.rmam;
+    caps.smam = c.smam;
+    Painter p = painter(caps);
+    put(p, 24, 78, kGreen, " ");
+    p.send(-1);
+    put(p, 24, 79, kGreen, "*");
+    EXPECT_EQ(p.bytes(), c.expected);
+  }
+}
+
+TEST(Painter, LeavingPutsTheTerminalBackForNcurses) {
+  Painter p = painter();
+  EXPECT_EQ(p.leave(0, 0), -1);
+  EXPECT_EQ(p.bytes(), "");  // nothing drawn: nothing to put back
+  put(p, 5, 5, kGreen, "*");
+  p.cursor(24, 79, true);
+  EXPECT_TRUE(p.drew());
+  p.send(-1);
+  EXPECT_EQ(p.leave(0, 0), 1);
+  EXPECT_EQ(p.bytes(), "\x1b(B\x1b[m\x1b[1;1H");
+  EXPECT_FALSE(p.drew());
+}
+
+}  // namespace
