@@ -48,15 +48,19 @@ class Program {
 
   // Reads until the program has written nothing for `quiet_ms`, or for two seconds at most
   // (the title's ring never rests).
-  void settle(int quiet_ms = 80) {
+  void settle(int quiet_ms = 150) {
     char buf[65536];
     pollfd p{master_, POLLIN, 0};
     const Clock::time_point end = Clock::now() + std::chrono::seconds(2);
     while (Clock::now() < end && poll(&p, 1, quiet_ms) > 0)
       if (read(master_, buf, sizeof buf) <= 0) return;
   }
+  // Sends `keys` and reads the answer: its first bytes, however long they take, and the rest
+  // until the program is quiet.
   void send(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, 2000);
     settle();
   }
   // The write calls the program has made so far, as the kernel counts them.
