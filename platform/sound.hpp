@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// Whether there may be somewhere to play sound: a driver named for SDL (SDL_AUDIODRIVER), a
+// sound server's address or socket (PulseAudio, PipeWire), or a sound card's playback device
+// (ALSA, OSS). `root` is put before the system's paths ("" for the real ones).
+bool sound_may_play(const std::string& root = "");
+
 class LateSpeaker : public Speaker {
  public:
   // `module` is the path of the sound module.
@@ -19,6 +24,9 @@ class LateSpeaker : public Speaker {
 
   // Loads the sound module and opens the sound system on a thread of its own; a tone asked for
   // meanwhile starts once it is open. Without the module or a sound device it stays silent.
+  // Where plainly nothing can play (`sound_may_play`), the module is not loaded at all: its
+  // libraries would cost megabytes for good, as the PulseAudio client, which SDL links, can
+  // never be unloaded.
   void start();
   // Waits for the opening to finish and closes the sound system.
   void stop();

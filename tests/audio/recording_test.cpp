@@ -161,7 +161,7 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv file("SDL_DISKAUDIOFILE", path);
     ScopedEnv delay("SDL_DISKAUDIODELAY", "1");  // about ten times faster than it would play
-    SdlSpeaker speaker;
+    SdlSpeaker speaker(-1);  // never closed at rest: reopened, the device would start a new file
     const int rate = speaker.wait_open();
     ASSERT_GT(rate, 0) << SDL_GetError();
     platform::headless::Machine m;
@@ -224,6 +224,43 @@ TEST(Recording, CountdownOfARoundWithSixteenMinesRisesThenFallsSilent) {
   EXPECT_EQ(tail.hz, 0);
   EXPECT_LT(int64_t(s.size()) - tail.to, rate / 50) << "silence to the end";
   EXPECT_EQ(test::peak(s.data() + tail.from, int(s.size() - tail.from)), 0);
+}
+
+// Polls `done` for up to ten seconds.
+template <class F>
+bool soon(F done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(Recording, AfterARestTheDeviceClosesAndTheNextToneOpensItAgain) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", "/dev/null");
+  SdlSpeaker speaker(50);
+  ASSERT_GT(speaker.wait_open(), 0) << SDL_GetError();
+  // Silent from the start: closed once the rest is over, and the sound system with it.
+  EXPECT_TRUE(soon([&] { return speaker.device() == 0; }));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  for (int k = 2; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    // A click, started and stopped before the device is open again, is still played.
+    const int64_t before = speaker.played();
+    speaker.tone(1000);
+    speaker.off();
+    EXPECT_TRUE(soon([&] { return speaker.played() > before; }));
+    EXPECT_EQ(speaker.opened(), k);
+    EXPECT_TRUE(soon([&] { return speaker.device() == 0; }));
+  }
+  // A tone that goes on keeps the device open.
+  speaker.tone(440);
+  EXPECT_TRUE(soon([&] { return speaker.played() > 48000 / 5; }));
+  EXPECT_NE(speaker.device(), 0u);
+  EXPECT_FALSE(speaker.resting());
+  speaker.off();
 }
 
 struct NoDevice {
