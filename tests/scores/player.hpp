@@ -1,0 +1,43 @@
+#pragma once
+// A game on the test machine that keeps its lists in a store the test gives it, so two games
+// can share one list, in memory or on disk.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/gorvel.hpp"
+#include "platform/headless/machine.hpp"
+#include "platform/headless/screen_text.hpp"
+#include "platform/pc.hpp"
+
+namespace test {
+
+struct Player {
+  explicit Player(platform::Files& files) : pc(m, m, files, "/game/gorvel") {}
+
+  platform::headless::Machine m;
+  platform::Pc pc;
+  game::Gorvel g{pc};
+
+  std::string text(int row, int from = 1, int to = platform::kCols) const {
+    return platform::headless::text(pc.screen(), row, from, to);
+  }
+  std::string colours(int row, int from = 1, int to = platform::kCols) const {
+    return platform::headless::colours(pc.screen(), row, from, to);
+  }
+
+  void clear_list() {
+    for (auto& e : g.lijst) {
+      e.punten = 0;
+      e.naam[0] = 0;
+    }
+  }
+};
+
+inline std::unique_ptr<Player> player(platform::Files& files) {
+  return std::make_unique<Player>(files);
+}
+
+}  // namespace test

@@ -1,0 +1,229 @@
+// Two games on one list: both may read it and ask for a name before either writes; each
+// write then reads the list afresh, so no entry is lost.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+
+#include "lists.hpp"
+#include "platform/files.hpp"
+#include "platform/headless/machine.hpp"
+#include "player.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::list_file;
+using test::player;
+
+constexpr const char* kFile = "/game/Gorvel.sc1";
+
+// A folder of the test's own, removed afterwards.
+struct TempDir {
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "gorvel-shared-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+Bytes file_bytes(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void put_bytes(const std::string& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Each case is one store of lists: the list is set, two games run, the list is looked at.
+struct Store {
+  const char* what;
+  std::function<void(TempDir&, std::unique_ptr<platform::Files>&, std::string&)> make;
+};
+
+TEST(TwoGames, BothAskBeforeEitherWritesAndBothEntriesSurvive) {
+  for (bool on_disk : {false, true}) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    platform::headless::MemFiles mem;
+    platform::DiskFiles disk;
+    platform::Files& files = on_disk ? static_cast<platform::Files&>(disk) : mem;
+    const std::string list = on_disk ? dir.path + "/Gorvel.sc1" : kFile;
+    const Bytes start = list_file({{"Piet", 500}, {"Kees", 100}});
+    if (on_disk)
+      put_bytes(list, start);
+    else
+      mem.files[list] = start;
+
+    auto a = player(files);
+    auto b = player(files);
+    a->clear_list();
+    b->clear_list();
+    ASSERT_EQ(a->g.top(300, 1, list.c_str()), 1);
+    ASSERT_EQ(b->g.top(200, 1, list.c_str()), 1);
+    a->m.line(0, "Anna");
+    ASSERT_EQ(a->g.plaatsscore(300, 1, list.c_str()), 1);
+    b->m.line(0, "Bert");
+    ASSERT_EQ(b->g.plaatsscore(200, 1, list.c_str()), 1);
+
+    const Bytes want = list_file({{"Piet", 500}, {"Anna", 300}, {"Bert", 200}, {"Kees", 100}});
+    EXPECT_EQ(on_disk ? file_bytes(list) : mem.files[list], want) << on_disk;
+    EXPECT_EQ(b->g.nnamen, 4) << on_disk << ": the list held is the one written";
+    EXPECT_EQ(b->g.i, 2) << on_disk;
+  }
+}
+
+// Games in three processes at once, each reading the list, "typing" a moment and then
+// writing, while a fourth process reads the list without pause. Each round every game's
+// entry must be in the list at the end, and every read must be a whole list.
+constexpr int kWriters = 3;
+constexpr int kGames = 13;  // 39 entries: all fit in the list
+
+std::string name_of(int w, int k) {
+  return "W" + std::to_string(w) + " spel " + std::to_string(k);
+}
+int points_of(int w, int k) {
+  return 300 + k * kWriters + w;  // no 0x0A or 0x0D byte: a record is 15 bytes on disk
+}
+
+int64_t now_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Whether `b` is a list the writers could have written: whole records of their entries, best
+// first.
+bool whole_list(const Bytes& b) {
+  std::set<Bytes> records;
+  for (int w = 0; w < kWriters; ++w)
+    for (int k = 0; k < kGames; ++k) records.insert(list_file({{name_of(w, k), points_of(w, k)}}));
+  if (b.size() % 15) return false;
+  int last = 1 << 20;
+  for (size_t at = 0; at < b.size(); at += 15) {
+    Bytes r(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 15);
+    int points = r[13] << 8 | r[14];
+    if (!records.count(r) || points > last) return false;
+    last = points;
+  }
+  return true;
+}
+
+struct Times {
+  int64_t read, written;
+};
+
+TEST(TwoGames, ProcessesWritingAtOnceLoseNoEntryAndReadersSeeWholeLists) {
+  const char* env = std::getenv("GORVEL_SHARED_ROUNDS");
+  const int rounds = env ? std::atoi(env) : 3;
+  std::random_device seed_source;
+  const unsigned seed = seed_source();
+  int interleaved = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string list = dir.path + "/Gorvel.sc1";
+    auto* times =
+        static_cast<Times*>(mmap(nullptr, sizeof(Times) * kWriters * kGames, PROT_READ | PROT_WRITE,
+                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(times, MAP_FAILED);
+    int go[2], stop[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(3);
+        std::mt19937 rng(seed + static_cast<unsigned>(round * kWriters + w));
+        platform::DiskFiles files;
+        auto p = player(files);
+        for (int k = 0; k < kGames; ++k) {
+          p->clear_list();
+          if (p->g.top(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1) _exit(4);
+          times[w * kGames + k].read = now_ns();
+          p->m.line(p->m.clock_ms(), name_of(w, k));
+          usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));  // the name typed
+          if (p->g.plaatsscore(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1)
+            _exit(5);
+          times[w * kGames + k].written = now_ns();
+        }
+        _exit(0);
+      }
+      writers.push_back(pid);
+    }
+    pid_t reader = fork();
+    if (reader == 0) {
+      close(go[1]);
+      close(stop[1]);
+      platform::DiskFiles files;
+      int torn = 0;
+      for (;;) {
+        pollfd pf{stop[0], POLLIN, 0};
+        if (poll(&pf, 1, 0) > 0) break;
+        uint8_t buf[1200];
+        int n = files.read(list.c_str(), buf, sizeof buf);
+        if (n >= 0 && !whole_list(Bytes(buf, buf + n))) ++torn;
+      }
+      _exit(torn ? 1 : 0);
+    }
+    close(go[0]);
+    close(go[1]);  // all start together
+    close(stop[0]);
+    for (pid_t pid : writers) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << ": a writer ended with " << status;
+    }
+    close(stop[1]);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << ": a reader saw a list that was not whole";
+
+    std::vector<std::pair<std::string, int>> want;
+    for (int w = 0; w < kWriters; ++w)
+      for (int k = 0; k < kGames; ++k) want.emplace_back(name_of(w, k), points_of(w, k));
+    std::sort(want.begin(), want.end(), [](auto& x, auto& y) { return x.second > y.second; });
+    ASSERT_EQ(file_bytes(list), list_file(want)) << "round " << round << " (seed " << seed << ")";
+
+    // A game whose list another game changed between its reading and its writing.
+    for (int x = 0; x < kWriters * kGames; ++x) {
+      for (int y = 0; y < kWriters * kGames; ++y) {
+        if (y / kGames != x / kGames && times[y].written > times[x].read &&
+            times[y].written < times[x].written) {
+          ++interleaved;
+          break;
+        }
+      }
+    }
+    munmap(times, sizeof(Times) * kWriters * kGames);
+  }
+  RecordProperty("interleaved", interleaved);
+  std::printf("%d rounds, %d games whose list changed while the name was typed\n", rounds,
+              interleaved);
+}
+
+}  // namespace
