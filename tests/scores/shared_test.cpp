@@ -9,10 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -24,41 +20,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using test::Bytes;
+using test::file_bytes;
 using test::list_file;
 using test::player;
+using test::put_bytes;
+using test::TempDir;
 
 constexpr const char* kFile = "/game/Gorvel.sc1";
-
-// A folder of the test's own, removed afterwards.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "gorvel-shared-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-Bytes file_bytes(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void put_bytes(const std::string& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-// Each case is one store of lists: the list is set, two games run, the list is looked at.
-struct Store {
-  const char* what;
-  std::function<void(TempDir&, std::unique_ptr<platform::Files>&, std::string&)> make;
-};
 
 TEST(TwoGames, BothAskBeforeEitherWritesAndBothEntriesSurvive) {
   for (bool on_disk : {false, true}) {
@@ -89,6 +58,65 @@ TEST(TwoGames, BothAskBeforeEitherWritesAndBothEntriesSurvive) {
     EXPECT_EQ(on_disk ? file_bytes(list) : mem.files[list], want) << on_disk;
     EXPECT_EQ(b->g.nnamen, 4) << on_disk << ": the list held is the one written";
     EXPECT_EQ(b->g.i, 2) << on_disk;
+  }
+}
+
+using Entries = std::vector<std::pair<std::string, int>>;
+
+// The line of place `k` (from 0) as the score list shows it.
+std::string shown(int k, const std::pair<std::string, int>& e) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%2d\u2502 %-13s%6d", k + 1, e.first.c_str(), e.second);
+  return line;
+}
+
+TEST(TwoGames, TheListShownIsTheOneWrittenWithWhatTheOtherGameWroteMeanwhile) {
+  Entries nine_and_thirty = test::full_list(1000);  // 1000 down to 962
+  nine_and_thirty.pop_back();
+  Entries and_bert = nine_and_thirty;
+  and_bert.insert(and_bert.begin(), {"Bert", 2000});
+  struct {
+    const char* what;
+    Entries before;
+    int16_t a, b;  // the two games' points; A's name is asked first, B's game ends meanwhile
+    Entries after;
+    int a_place;  // where A's entry is shown, or -1
+  } cases[] = {
+      {"both enter",
+       {{"Piet", 500}, {"Kees", 100}},
+       300,
+       200,
+       {{"Piet", 500}, {"Anna", 300}, {"Bert", 200}, {"Kees", 100}},
+       1},
+      {"the other game's entry pushes A's out", nine_and_thirty, 961, 2000, and_bert, -1},
+  };
+  for (const auto& c : cases) {
+    platform::headless::MemFiles files;
+    files.files[kFile] = list_file(c.before);
+    auto a = player(files);
+    auto b = player(files);
+    a->m.line(0, "Anna");
+    a->m.key(1000, 'j');
+    b->m.line(0, "Bert");
+    b->m.key(1000, 'j');
+    // B's game ends while A's player types: after A's list was read, before it is written.
+    bool b_played = false;
+    files.after_read = [&](const std::string&) {
+      if (b_played) return;
+      b_played = true;
+      b->g.scorelijst(c.b, 1, kFile);
+    };
+    a->g.scorelijst(c.a, 1, kFile);
+    ASSERT_TRUE(b_played) << c.what;
+
+    EXPECT_EQ(files.files[kFile], list_file(c.after)) << c.what;
+    for (int k = 0; k < static_cast<int>(c.after.size()); ++k) {
+      int col = k < 20 ? 10 : 40, row = k % 20 + 1;
+      EXPECT_EQ(a->text(row, col, col + 22), shown(k, c.after[static_cast<size_t>(k)]))
+          << c.what << ", place " << k + 1;
+      EXPECT_EQ(a->colours(row, col, col + 22), std::string(23, k == c.a_place ? 'a' : 'e'))
+          << c.what << ", place " << k + 1;
+    }
   }
 }
 
