@@ -511,6 +511,7 @@ TEST_F(Disk, AKilledWriteLeavesTheOldListOrTheNewOneWhole) {
       ASSERT_EQ(link(path("lijsten/Gorvel.sc1").c_str(), path("lijsten/ook").c_str()), 0);
     }
     const std::string p = path("lijsten/Gorvel.sc1");
+    int mid_write = 0;
     for (int round = 0; round < rounds; ++round) {
       int ready[2];
       ASSERT_EQ(pipe(ready), 0);
@@ -537,7 +538,11 @@ TEST_F(Disk, AKilledWriteLeavesTheOldListOrTheNewOneWhole) {
       if (c.linked) {
         ASSERT_EQ(get("lijsten/ook"), now) << c.what << ", round " << round;
       }
+      if (names("lijsten") != listed(c.linked)) ++mid_write;
     }
+    std::printf("%s: %d kills", c.what, rounds);
+    if (!c.linked) std::printf(", %d between making the temporary file and the rename", mid_write);
+    std::printf("\n");
     // What the last kill left behind goes with the next write.
     platform::DiskFiles f;
     ASSERT_TRUE(write(f, p, c.a));
