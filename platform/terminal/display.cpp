@@ -81,6 +81,13 @@ bool Display::open(std::string& error) {
   curs_set(0);
   cursor_on_ = 0;
 
+  if (too_small()) {
+    // A terminal one row short is common: many emulators take xterm's request to resize the
+    // window; the others ignore it, and the notice stays for them.
+    asked_rows_ = LINES;
+    asked_cols_ = COLS;
+    ask_size(LINES > kRows ? LINES : kRows, COLS > kCols ? COLS : kCols);
+  }
   setup_colours();
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
@@ -97,6 +104,11 @@ void Display::close() {
   close_picture();  // a signal may end the program while the picture shows: no image stays behind
   if (pending_) flush();
   endwin();
+  // A terminal that grew at the program's request goes back to the size it had.
+  winsize ws;
+  if (asked_rows_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+      (ws.ws_row != asked_rows_ || ws.ws_col != asked_cols_))
+    ask_size(asked_rows_, asked_cols_);
   picture_.reset();
   delscreen(as_screen(screen_));
   screen_ = nullptr;
@@ -111,6 +123,12 @@ void Display::resume() {
   reset_prog_mode();
   cursor_on_ = -1;
   resize();
+}
+
+void Display::ask_size(int rows, int cols) {
+  char ask[32];
+  const int n = std::snprintf(ask, sizeof ask, "\x1b[8;%d;%dt", rows, cols);  // resize the window
+  (void)!::write(STDOUT_FILENO, ask, static_cast<size_t>(n));
 }
 
 void Display::setup_colours() {
