@@ -105,12 +105,12 @@ int MemFiles::read(const char* path, uint8_t* buf, int cap) {
 }
 
 bool MemFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
-  if (locked.count(path)) return false;
+  if (locked_.count(path)) return false;
   auto it = files.find(path);
   if (it != files.end() && fail_reads) return false;
-  locked.insert(path);
+  locked_.insert(path);
   int len = change.make(buf, it == files.end() ? kNoFile : copy_out(it->second, buf, cap), cap);
-  locked.erase(path);
+  locked_.erase(path);
   if (len < 0) return true;
   if (fail_writes) return false;
   files[path].assign(buf, buf + len);
@@ -120,7 +120,7 @@ bool MemFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
 void MemFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
                          int size) {
   (void)program_dir;
-  score_names.assign(names.begin(), names.end());
+  (void)names;
   std::snprintf(out, static_cast<size_t>(size), "%s", dir.c_str());
 }
 

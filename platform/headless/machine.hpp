@@ -104,16 +104,16 @@ class MemFiles : public Files {
   std::string dir = "/game";
   // Called after every `read` (not the one inside `update`) with the file's path.
   std::function<void(const std::string&)> after_read;
-  // The files an `update` holds at this moment; another `update` of one of them fails, as a
-  // game that finds the list locked for too long.
-  std::set<std::string> locked;
-  // The names the last `score_dir` was given.
-  std::vector<std::string> score_names;
 
   int read(const char* path, uint8_t* buf, int cap) override;
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
   void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
                  int size) override;
+
+ private:
+  // The files an `update` holds at this moment: another `update` of one of them fails, as a
+  // game's does that finds the list locked for too long.
+  std::set<std::string> locked_;
 };
 
 }  // namespace platform::headless
