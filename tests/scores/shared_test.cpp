@@ -8,7 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -139,25 +141,28 @@ int64_t now_ns() {
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-// Whether `b` is a list the writers could have written: whole records of their entries, best
-// first.
-bool whole_list(const Bytes& b) {
-  std::set<Bytes> records;
-  for (int w = 0; w < kWriters; ++w)
-    for (int k = 0; k < kGames; ++k) records.insert(list_file({{name_of(w, k), points_of(w, k)}}));
-  if (b.size() % 15) return false;
+// The games whose entries the list `b` holds; none when `b` is not a list the writers could
+// have written (whole records of their entries, best first).
+std::optional<std::set<int>> games_in(const Bytes& b) {
+  if (b.size() % 15) return std::nullopt;
+  std::set<int> games;
   int last = 1 << 20;
   for (size_t at = 0; at < b.size(); at += 15) {
     Bytes r(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 15);
     int points = r[13] << 8 | r[14];
-    if (!records.count(r) || points > last) return false;
+    int game = points - 300;  // points_of, the other way round
+    if (game < 0 || game >= kWriters * kGames || points > last ||
+        r != list_file({{name_of(game % kWriters, game / kWriters), points}}))
+      return std::nullopt;
+    games.insert(game);
     last = points;
   }
-  return true;
+  return games;
 }
 
+// When each game (numbered by its points above 300) read the list and when its write ended.
 struct Times {
-  int64_t read, written;
+  std::atomic<int64_t> read, written;
 };
 
 TEST(TwoGames, ProcessesWritingAtOnceLoseNoEntryAndReadersSeeWholeLists) {
@@ -165,93 +170,112 @@ TEST(TwoGames, ProcessesWritingAtOnceLoseNoEntryAndReadersSeeWholeLists) {
   const int rounds = env ? std::atoi(env) : 3;
   std::random_device seed_source;
   const unsigned seed = seed_source();
-  int interleaved = 0;
-  for (int round = 0; round < rounds; ++round) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string list = dir.path + "/Gorvel.sc1";
-    auto* times =
-        static_cast<Times*>(mmap(nullptr, sizeof(Times) * kWriters * kGames, PROT_READ | PROT_WRITE,
-                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(times, MAP_FAILED);
-    int go[2], stop[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(stop), 0);
-    std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      pid_t pid = fork();
-      if (pid == 0) {
+  // Replaced by rename; and rewritten in place, a list with a second name from the start.
+  for (bool linked : {false, true}) {
+    int interleaved = 0;
+    for (int round = 0; round < rounds; ++round) {
+      TempDir dir;
+      ASSERT_FALSE(dir.path.empty());
+      const std::string list = dir.path + "/Gorvel.sc1";
+      if (linked) {
+        put_bytes(list, {});
+        ASSERT_EQ(link(list.c_str(), (dir.path + "/ook").c_str()), 0);
+      }
+      auto* times =
+          static_cast<Times*>(mmap(nullptr, sizeof(Times) * kWriters * kGames,
+                                   PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+      ASSERT_NE(times, MAP_FAILED);
+      int go[2], stop[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(stop), 0);
+      std::vector<pid_t> writers;
+      for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+          close(go[1]);
+          char c;
+          if (read(go[0], &c, 1) != 0) _exit(3);
+          std::mt19937 rng(seed + static_cast<unsigned>(round * kWriters + w));
+          platform::DiskFiles files;
+          auto p = player(files);
+          for (int k = 0; k < kGames; ++k) {
+            p->clear_list();
+            if (p->g.top(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1) _exit(4);
+            times[k * kWriters + w].read = now_ns();
+            p->m.line(p->m.clock_ms(), name_of(w, k));
+            usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));  // the name typed
+            if (p->g.plaatsscore(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1)
+              _exit(5);
+            times[k * kWriters + w].written = now_ns();
+          }
+          _exit(0);
+        }
+        writers.push_back(pid);
+      }
+      pid_t reader = fork();
+      if (reader == 0) {
         close(go[1]);
-        char c;
-        if (read(go[0], &c, 1) != 0) _exit(3);
-        std::mt19937 rng(seed + static_cast<unsigned>(round * kWriters + w));
+        close(stop[1]);
         platform::DiskFiles files;
-        auto p = player(files);
-        for (int k = 0; k < kGames; ++k) {
-          p->clear_list();
-          if (p->g.top(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1) _exit(4);
-          times[w * kGames + k].read = now_ns();
-          p->m.line(p->m.clock_ms(), name_of(w, k));
-          usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));  // the name typed
-          if (p->g.plaatsscore(static_cast<int16_t>(points_of(w, k)), 1, list.c_str()) != 1)
-            _exit(5);
-          times[w * kGames + k].written = now_ns();
+        int torn = 0;
+        for (;;) {
+          pollfd pf{stop[0], POLLIN, 0};
+          if (poll(&pf, 1, 0) > 0) break;
+          uint8_t buf[1200];
+          int64_t began = now_ns();
+          int n = files.read(list.c_str(), buf, sizeof buf);
+          if (n < 0) continue;
+          // A whole list, and no older than the writes that had ended when the read began.
+          auto games = games_in(Bytes(buf, buf + n));
+          for (int g = 0; games && g < kWriters * kGames; ++g) {
+            int64_t w = times[g].written;
+            if (w && w < began && !games->count(g)) games.reset();
+          }
+          if (!games) ++torn;
         }
-        _exit(0);
+        _exit(torn ? 1 : 0);
       }
-      writers.push_back(pid);
-    }
-    pid_t reader = fork();
-    if (reader == 0) {
-      close(go[1]);
+      close(go[0]);
+      close(go[1]);  // all start together
+      close(stop[0]);
+      for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "round " << round << ": a writer ended with " << status;
+      }
       close(stop[1]);
-      platform::DiskFiles files;
-      int torn = 0;
-      for (;;) {
-        pollfd pf{stop[0], POLLIN, 0};
-        if (poll(&pf, 1, 0) > 0) break;
-        uint8_t buf[1200];
-        int n = files.read(list.c_str(), buf, sizeof buf);
-        if (n >= 0 && !whole_list(Bytes(buf, buf + n))) ++torn;
-      }
-      _exit(torn ? 1 : 0);
-    }
-    close(go[0]);
-    close(go[1]);  // all start together
-    close(stop[0]);
-    for (pid_t pid : writers) {
       int status = 0;
-      waitpid(pid, &status, 0);
+      waitpid(reader, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "round " << round << ": a writer ended with " << status;
-    }
-    close(stop[1]);
-    int status = 0;
-    waitpid(reader, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "round " << round << ": a reader saw a list that was not whole";
+          << (linked ? "in place" : "by rename") << ", round " << round
+          << ": a reader saw a list that was not whole";
 
-    std::vector<std::pair<std::string, int>> want;
-    for (int w = 0; w < kWriters; ++w)
-      for (int k = 0; k < kGames; ++k) want.emplace_back(name_of(w, k), points_of(w, k));
-    std::sort(want.begin(), want.end(), [](auto& x, auto& y) { return x.second > y.second; });
-    ASSERT_EQ(file_bytes(list), list_file(want)) << "round " << round << " (seed " << seed << ")";
+      std::vector<std::pair<std::string, int>> want;
+      for (int w = 0; w < kWriters; ++w)
+        for (int k = 0; k < kGames; ++k) want.emplace_back(name_of(w, k), points_of(w, k));
+      std::sort(want.begin(), want.end(), [](auto& x, auto& y) { return x.second > y.second; });
+      ASSERT_EQ(file_bytes(list), list_file(want))
+          << (linked ? "in place" : "by rename") << ", round " << round << " (seed " << seed << ")";
+      if (linked) {
+        ASSERT_EQ(file_bytes(dir.path + "/ook"), list_file(want)) << "round " << round;
+      }
 
-    // A game whose list another game changed between its reading and its writing.
-    for (int x = 0; x < kWriters * kGames; ++x) {
-      for (int y = 0; y < kWriters * kGames; ++y) {
-        if (y / kGames != x / kGames && times[y].written > times[x].read &&
-            times[y].written < times[x].written) {
-          ++interleaved;
-          break;
+      // A game whose list another game changed between its reading and its writing.
+      for (int x = 0; x < kWriters * kGames; ++x) {
+        for (int y = 0; y < kWriters * kGames; ++y) {
+          if (y % kWriters != x % kWriters && times[y].written > times[x].read &&
+              times[y].written < times[x].written) {
+            ++interleaved;
+            break;
+          }
         }
       }
+      munmap(times, sizeof(Times) * kWriters * kGames);
     }
-    munmap(times, sizeof(Times) * kWriters * kGames);
+    std::printf("%s: %d rounds, %d games whose list changed while the name was typed\n",
+                linked ? "in place" : "by rename", rounds, interleaved);
   }
-  RecordProperty("interleaved", interleaved);
-  std::printf("%d rounds, %d games whose list changed while the name was typed\n", rounds,
-              interleaved);
 }
 
 }  // namespace
