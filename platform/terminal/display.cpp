@@ -98,6 +98,13 @@ bool Display::open(std::string& error) {
   curs_set(0);
   cursor_on_ = 0;
 
+  if (too_small()) {
+    // A terminal one row short is common: many emulators take xterm's request to resize the
+    // window; the others ignore it, and the notice stays for them.
+    asked_rows_ = LINES;
+    asked_cols_ = COLS;
+    ask_size(LINES > kRows ? LINES : kRows, COLS > kCols ? COLS : kCols);
+  }
   setup_colours();
   // Until it has once been left and resumed, ncurses sends each cursor move in a system call of
   // its own: leaving at once and painting the black screen resumes it.
@@ -123,6 +130,11 @@ void Display::close() {
   if (pending_) flush();
   hand_back();
   endwin();
+  // A terminal that grew at the program's request goes back to the size it had.
+  winsize ws;
+  if (asked_rows_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+      (ws.ws_row != asked_rows_ || ws.ws_col != asked_cols_))
+    ask_size(asked_rows_, asked_cols_);
   picture_.reset();
   delscreen(as_screen(screen_));
   screen_ = nullptr;
@@ -151,6 +163,12 @@ void Display::hand_back() {
     cursor_on_ = -1;
     set_cursor(shown == 1);
   }
+}
+
+void Display::ask_size(int rows, int cols) {
+  char ask[32];
+  const int n = std::snprintf(ask, sizeof ask, "\x1b[8;%d;%dt", rows, cols);  // resize the window
+  (void)!::write(STDOUT_FILENO, ask, static_cast<size_t>(n));
 }
 
 void Display::setup_colours() {

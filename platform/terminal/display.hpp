@@ -56,6 +56,7 @@ class Display : private CellSink {
   // Before ncurses draws again: the attributes back to normal and the cursor where ncurses
   // left it, and ncurses told that what it believes the terminal shows is stale.
   void hand_back();
+  void ask_size(int rows, int cols);
   void set_cursor(bool shown);
   void redraw();  // everything again, whatever is on show
   void draw();    // the one place that decides between the notice, the picture and the text
@@ -82,6 +83,7 @@ class Display : private CellSink {
   bool notice_shown_ = false;
   int origin_row_ = 0, origin_col_ = 0;  // where the 80 x 25 screen starts, centred
   int cursor_on_ = -1;                   // what the terminal's cursor is set to; -1 unknown
+  int asked_rows_ = 0, asked_cols_ = 0;  // the size the terminal was asked to grow from
 
   const Frame* frame_shown_ = nullptr;  // while the picture is open
   std::unique_ptr<Frame> frame_copy_;   // the picture on show, to skip showing it again

@@ -85,9 +85,27 @@ void Input::learn_keys() {
   }
 }
 
+// How many bytes may be read with room for every key they can make: a byte gives at most two
+// codes (a NUL is 0 and 3; Esc and a letter, two bytes, are 0 and a scan code), and so can each
+// byte the decoder holds back. What is not read waits in the terminal: nothing is lost.
+int Input::readable(const KeyQueue& keys) const {
+  const int n = keys.space() / 2 - decoder_.pending();
+  return n < 0 ? 0 : n > 512 ? 512 : n;
+}
+
+void Input::watch_terminal(bool on) {
+  if (gone_ || on == watching_) return;
+  epoll_event ev = {};
+  ev.events = on ? static_cast<uint32_t>(EPOLLIN) : 0u;
+  ev.data.fd = STDIN_FILENO;
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, STDIN_FILENO, &ev) == 0) watching_ = on;
+}
+
 void Input::read_keys(KeyQueue& keys) {
   uint8_t buf[512];
-  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  const int room = readable(keys);
+  if (room == 0) return;
+  ssize_t n = read(STDIN_FILENO, buf, static_cast<size_t>(room));
   if (n > 0) {
     decoder_.feed(buf, static_cast<int>(n), monotonic_ms(), keys);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -98,6 +116,9 @@ void Input::read_keys(KeyQueue& keys) {
 }
 
 bool Input::wait(KeyQueue& keys, int timeout_ms) {
+  // With the queue full, keys that wait would wake every wait at once: they are left alone
+  // until the game has taken some.
+  watch_terminal(readable(keys) > 0);
   epoll_event ready[2];
   int r = epoll_wait(epoll_fd_, ready, 2, timeout_ms);
   quiet_at_us_ = r == 0 ? monotonic_us() : -1;
@@ -113,7 +134,7 @@ bool Input::wait(KeyQueue& keys, int timeout_ms) {
 }
 
 void Input::expire(KeyQueue& keys) {
-  decoder_.expire(monotonic_ms(), keys);
+  if (keys.space() >= 2) decoder_.expire(monotonic_ms(), keys);
 }
 
 int Input::esc_due_in_ms() const {

@@ -36,11 +36,14 @@ class Input {
 
  private:
   void read_keys(KeyQueue& keys);
+  int readable(const KeyQueue& keys) const;
+  void watch_terminal(bool on);
 
   KeyDecoder decoder_;
   int epoll_fd_ = -1;
   int wake_fd_ = -1;
   bool gone_ = false;
+  bool watching_ = true;      // standard input is in the epoll set's interest
   int64_t quiet_at_us_ = -1;  // when the last look found nothing; -1: it found something
 };
 
