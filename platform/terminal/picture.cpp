@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/terminal/blocks.hpp"
+#include "platform/terminal/pixel_module.hpp"
 
 namespace platform::terminal {
 
@@ -49,7 +50,7 @@ void Picture::choose() {
   else if (force && std::strcmp(force, "kitty") == 0)
     pixels_ = PixelMode::kKitty;
   else
-    pixels_ = detect_pixel_mode();
+    pixels_ = module_pixel_mode();
 }
 
 // The pair showing terminal colours (fg, bg), made on first use; 0 when the pairs ran out.
@@ -117,7 +118,7 @@ bool Picture::show_pixels(const Frame& frame, int rows, int cols) {
     return false;
   const int cell_w = ws.ws_xpixel / ws.ws_col, cell_h = ws.ws_ypixel / ws.ws_row;
   if (cell_w < 1 || cell_h < 1) return false;
-  const PixelPicture pic = encode_pixels(frame, pixels_, cols, rows - 1, cell_w, cell_h);
+  const PixelPicture pic = module_encode_pixels(frame, pixels_, cols, rows - 1, cell_w, cell_h);
   if (pic.bytes.empty()) return false;
   fill_black(rows, cols);
   clearok(curscr, TRUE);  // the terminal's cursor is wherever the last image left it
