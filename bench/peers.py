@@ -69,6 +69,8 @@ class Session:
             os.execv(argv[0], argv)
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
+        self.pending = bytearray()
+        self.last_at = self.started
         self.alive = True
 
     def read(self, timeout):
@@ -85,7 +87,8 @@ class Session:
         if not data:
             self.alive = False
             return 0
-        self.stream.feed(data)
+        self.last_at = time.monotonic()
+        self.pending += data  # parsed only when the screen is looked at, not while timing
         return len(data)
 
     def settle(self, quiet=0.08, limit=3.0):
@@ -96,7 +99,7 @@ class Session:
             n = self.read(quiet)
             if not n:
                 break
-            total, last = total + n, time.monotonic()
+            total, last = total + n, self.last_at
         return total, last
 
     def first_screen_ms(self):
@@ -111,6 +114,8 @@ class Session:
             self.settle(limit=pause)
 
     def cells(self):
+        self.stream.feed(bytes(self.pending))
+        self.pending.clear()
         return [[self.screen.buffer[y][x] for x in range(80)] for y in range(25)]
 
     def answer(self, keys):
@@ -121,7 +126,7 @@ class Session:
         t0 = time.monotonic()
         os.write(self.fd, keys)
         first = self.read(2.0)
-        latency = (time.monotonic() - t0) * 1000
+        latency = (self.last_at - t0) * 1000
         rest, _ = self.settle()
         changed, floor = change_floor(before, self.cells())
         return {"ms": latency if first else None, "bytes": first + rest,
@@ -165,6 +170,7 @@ class Session:
         return tuple(int(status[k].split()[0]) / 1024 for k in ("VmHWM", "VmRSS"))
 
     def row(self, y):
+        self.cells()
         return "".join(self.screen.buffer[y][x].data for x in range(80))
 
     def close(self):

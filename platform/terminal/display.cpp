@@ -106,14 +106,9 @@ bool Display::open(std::string& error) {
     ask_size(LINES > kRows ? LINES : kRows, COLS > kCols ? COLS : kCols);
   }
   setup_colours();
-  // Until it has once been left and resumed, ncurses sends each cursor move in a system call of
-  // its own: leaving at once and painting the black screen resumes it.
-  endwin();
-  refresh();
   painter_.load_terminfo();
-  painter_.set_size(LINES, COLS);
   painter_.forget();
-  ncurses_due_ = false;
+  ncurses_due_ = true;
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
@@ -163,6 +158,15 @@ void Display::hand_back() {
     cursor_on_ = -1;
     set_cursor(shown == 1);
   }
+}
+
+// Until it has once been left and resumed, ncurses sends each cursor move in a system call of
+// its own: the first time it draws, it is left at once, and its refresh resumes it.
+void Display::ncurses_draws() {
+  hand_back();
+  if (ncurses_resumed_) return;
+  endwin();
+  ncurses_resumed_ = true;
 }
 
 void Display::ask_size(int rows, int cols) {
@@ -235,7 +239,7 @@ void Display::draw_notice() {
   std::snprintf(size, sizeof size, "nodig %d %s %d, nu %d %s %d", kCols, times, kRows, COLS, times,
                 LINES);
   const char* lines[] = {"Het venster is te klein", size};
-  hand_back();
+  ncurses_draws();
   erase();
   int top = (LINES - 2) / 2;
   for (int k = 0; k < 2; ++k) {
@@ -253,11 +257,15 @@ void Display::draw_text() {
   origin_row_ = (LINES - kRows) / 2;
   origin_col_ = (COLS - kCols) / 2;
   if (ncurses_due_) {
-    // ncurses clears the terminal and paints it black around the screen; the painter then
-    // knows nothing of what the terminal has.
-    refresh();
-    painter_.forget();
+    // The terminal cleared to black, around the screen too: by the painter where the terminal
+    // clears in the colour set, else by ncurses, after which the painter knows nothing of what
+    // the terminal has.
     painter_.set_size(LINES, COLS);
+    if (!painter_.clear(Look{-1, colours_ ? inks_[0].bg : -1})) {
+      ncurses_draws();
+      refresh();
+      painter_.forget();
+    }
     ncurses_due_ = false;
   }
   if (presenter_.update(*screen_shown_, state_, *this)) painter_.send(STDOUT_FILENO);
@@ -270,7 +278,7 @@ void Display::draw_picture() {
     return;
   *frame_copy_ = *frame_shown_;
   picture_dirty_ = false;
-  hand_back();
+  ncurses_draws();
   set_cursor(false);
   picture_->show(*frame_shown_, LINES, COLS);
 }

@@ -56,6 +56,7 @@ class Display : private CellSink {
   // Before ncurses draws again: the attributes back to normal and the cursor where ncurses
   // left it, and ncurses told that what it believes the terminal shows is stale.
   void hand_back();
+  void ncurses_draws();  // hand_back, and ncurses made ready to draw
   void ask_size(int rows, int cols);
   void set_cursor(bool shown);
   void redraw();  // everything again, whatever is on show
@@ -72,6 +73,7 @@ class Display : private CellSink {
   Glyph glyphs_[256];
   Presenter presenter_;
   Painter painter_;
+  bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`
   bool ncurses_due_ = true;  // ncurses must clear and paint the terminal before the painter draws
   std::unique_ptr<Picture> picture_;
   std::string restore_;

@@ -41,7 +41,9 @@ void Painter::load_terminfo() {
   caps_.cnorm = cap_string("cnorm");
   caps_.smam = cap_string("smam");
   caps_.rmam = cap_string("rmam");
+  caps_.clear = cap_string("clear");
   caps_.am = flag("am");
+  caps_.bce = flag("bce");
   caps_.xenl = flag("xenl");
 }
 
@@ -104,6 +106,16 @@ void Painter::cursor(int y, int x, bool shown) {
   move(y, x);
   if (shown_ != (shown ? 1 : 0)) put(shown ? caps_.cnorm : caps_.civis);
   shown_ = shown ? 1 : 0;
+}
+
+bool Painter::clear(const Look& look) {
+  if (!caps_.clear || (look.bg >= 0 && !caps_.bce)) return false;
+  forget();
+  set_look(look);
+  put(caps_.clear);
+  y_ = x_ = 0;  // clearing homes the cursor
+  drew_ = true;
+  return true;
 }
 
 void Painter::forget() {

@@ -24,8 +24,9 @@ class Painter {
     const char *cup = nullptr, *setaf = nullptr, *setab = nullptr, *sgr0 = nullptr;
     const char *bold = nullptr, *dim = nullptr, *blink = nullptr;
     const char *smacs = nullptr, *rmacs = nullptr, *civis = nullptr, *cnorm = nullptr;
-    const char *smam = nullptr, *rmam = nullptr;
+    const char *smam = nullptr, *rmam = nullptr, *clear = nullptr;
     bool am = false, xenl = false;  // wraps at the right margin; defers that wrap
+    bool bce = false;               // clears in the background colour set
   };
 
   Painter();
@@ -42,6 +43,9 @@ class Painter {
   void cell(int y, int x, const Look& look, const char* text, int len, bool acs);
   // Puts the cursor at (y, x), shown or hidden.
   void cursor(int y, int x, bool shown);
+  // Clears the whole terminal in `look`'s background (-1: the terminal's own); false, with
+  // nothing sent, where the terminal would not clear in a colour (no `bce`) or cannot clear.
+  bool clear(const Look& look);
   // The terminal's attributes, place and cursor are no longer known (ncurses has drawn).
   void forget();
   // Puts the attributes back to normal and the cursor at (y, x), where ncurses believes it is,
