@@ -38,8 +38,12 @@ fuzz: deps
 	  -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	  build-fuzz/corpus tests/fuzz/corpus
 
+# The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
+# ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).
 bench: build
+	@scripts/install-deps bench || echo "bench: freesweep and pyte could not be installed"
 	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
+	@bench/peers.py build/gorvel
 
 clean:
 	rm -rf build build-asan build-fuzz
