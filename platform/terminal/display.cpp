@@ -139,6 +139,10 @@ void Display::close() {
 void Display::suspend() {
   hand_back();
   endwin();
+  // Only ncurses' refresh takes the terminal over again (the alternate screen, the keypad's
+  // mode): the first draw after the return is its.
+  ncurses_resumed_ = true;
+  ncurses_left_ = true;
 }
 
 void Display::resume() {
@@ -261,10 +265,11 @@ void Display::draw_text() {
     // clears in the colour set, else by ncurses, after which the painter knows nothing of what
     // the terminal has.
     painter_.set_size(LINES, COLS);
-    if (!painter_.clear(Look{-1, colours_ ? inks_[0].bg : -1})) {
+    if (ncurses_left_ || !painter_.clear(Look{-1, colours_ ? inks_[0].bg : -1})) {
       ncurses_draws();
       refresh();
       painter_.forget();
+      ncurses_left_ = false;
     }
     ncurses_due_ = false;
   }

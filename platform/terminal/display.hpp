@@ -74,6 +74,7 @@ class Display : private CellSink {
   Presenter presenter_;
   Painter painter_;
   bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`
+  bool ncurses_left_ = false;     // suspended: ncurses must draw first
   bool ncurses_due_ = true;  // ncurses must clear and paint the terminal before the painter draws
   std::unique_ptr<Picture> picture_;
   std::string restore_;
