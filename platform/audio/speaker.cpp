@@ -136,7 +136,10 @@ void SdlSpeaker::keep() {
         changed_.notify_all();
         if (!ok) break;  // no device: nothing more to keep
       }
-      if (!ok) continue;
+      if (!ok) {
+        resting_.store(true);  // the next tone tries again
+        continue;
+      }
       // The device starts paused, and rests until there is something to hear: perhaps already.
       resting_.store(true);
       paused_ = true;
