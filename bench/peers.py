@@ -379,7 +379,7 @@ def main():
         ("key to the first byte of the answer, ms", "key_ms", 2, ("screen", "key_ms")),
         ("title screen: wake-ups a second", "title_wakeups", 1, ("loop60", "title_wakeups")),
         ("title screen: CPU seconds a minute", "title_cpu", 3, ("loop60", "title_cpu")),
-        ("write() calls for a step", "step_writes", 1, ("screen", "step_writes")),
+        ("write() calls for a step", "step_writes", 1, 1),
         ("write() calls for a page jump", "jump_writes", 1, 1),
         ("write() calls for a scroll", "scroll_writes", 1, 1),
         ("bytes for a flag", "flag_bytes", 0, "flag_floor"),
@@ -414,8 +414,9 @@ def main():
         print("%-*s %-22s %-22s %-22s %8s %8s" % (width, label, show(g, digits), fs_text,
                                                  show(fl, digits), ratio(g, fs), ratio(g, fl)))
     print()
-    print("floors: start, key and step writes from a minimal ncurses program; the title from a "
-          "60 Hz loop;")
+    print("floors: start, key and memory from a minimal ncurses program (which itself makes %s "
+          "write() calls" % show(figure("screen", "step_writes"), 1))
+    print("a step); writes one an update; the title from a 60 Hz loop;")
     print("bytes from gorvel's own changes (a move per run, a colour where the foreground "
           "changes, the glyphs);")
     print("idle from the clock's 18.2 ticks a second. An empty C program: peak %s MB." %
