@@ -13,6 +13,7 @@
 
 #include "game/gorvel.hpp"
 #include "platform/files.hpp"
+#include "platform/modules.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
 #include "platform/terminal/backend.hpp"
@@ -62,7 +63,7 @@ int run(int argc, char** argv) {
   }
   char dir[PATH_MAX + 1];
   program_dir(path, dir, sizeof dir);
-  LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
+  LateSpeaker speaker(module_path(dir, "gorvel-sound.so"));
   terminal.after_first_screen = [&speaker] { speaker.start(); };
   DiskFiles files;
 

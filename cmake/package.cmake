@@ -1,0 +1,100 @@
+# Installing gorvel, and its .deb.
+#
+#   cmake --install build [--prefix /usr]    the program in games/, its modules in lib/gorvel/,
+#                                             the man page, desktop entry, icons and metainfo
+#   make deb                                  build/gorvel_<version>_<arch>.deb
+#
+# The program finds its modules from its own folder through a relative path fixed here, so a
+# moved install still finds them; in the build tree they stand beside it.
+
+include(GNUInstallDirs)
+
+set(GORVEL_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, under the prefix")
+set(GORVEL_INSTALL_MODULEDIR lib/gorvel CACHE STRING
+  "Where the program's modules are installed, under the prefix")
+set(GORVEL_APP_ID nl.gorvel.gorvel)  # the AppStream component id
+set(GORVEL_MAINTAINER "gorvel developers <maintainers@users.noreply.c-seed-71b96bb2.example>"
+  CACHE STRING "The .deb's maintainer")
+
+function(gorvel_full_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+gorvel_full_path(games_full "${GORVEL_INSTALL_GAMESDIR}")
+gorvel_full_path(modules_full "${GORVEL_INSTALL_MODULEDIR}")
+file(RELATIVE_PATH GORVEL_MODULE_DIR "${games_full}" "${modules_full}")
+set_property(SOURCE platform/modules.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS GORVEL_MODULE_DIR="${GORVEL_MODULE_DIR}")
+set_property(SOURCE start/info.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS GORVEL_VERSION="${PROJECT_VERSION}")
+
+# The icon, drawn from the title's letters by a tool of the build.
+add_executable(gorvel_icon dist/icon.cpp)
+target_include_directories(gorvel_icon PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(gorvel_icon PRIVATE PkgConfig::PNG)
+target_compile_options(gorvel_icon PRIVATE ${GORVEL_WARNINGS})
+set(icons)
+foreach(n 16 32 48 64 128)
+  set(icon ${CMAKE_BINARY_DIR}/icons/${n}x${n}/gorvel.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${n}x${n}
+    COMMAND gorvel_icon ${n} ${icon}
+    DEPENDS gorvel_icon VERBATIM)
+  list(APPEND icons ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${n}x${n}/apps)
+endforeach()
+
+set(GORVEL_RELEASE_DATE 2026-12-24)  # of this version, for the man page and the metainfo
+configure_file(dist/gorvel.6.in gorvel.6 @ONLY)
+configure_file(dist/gorvel.metainfo.xml.in ${GORVEL_APP_ID}.metainfo.xml @ONLY)
+
+# `game`: the program, its modules and what an install takes along; no tests, no benchmarks.
+add_custom_target(game ALL DEPENDS ${icons})
+add_dependencies(game gorvel)
+
+install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES dist/gorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/${GORVEL_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Every module of the program, however many there are: taken at the end of the configuration,
+# when all targets are known.
+function(gorvel_install_modules)
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
+      add_dependencies(game ${t})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gorvel)
+set(CPACK_PACKAGE_VENDOR "gorvel developers")
+set(CPACK_PACKAGE_CONTACT "${GORVEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mine-clearing puzzle game from the DOS days, in Dutch")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Clear a field of mines (gorvels) against the clock: uncover every cell without a mine and flag every mine. The field, up to 160 x 120 cells, is seen through a scrolling window on the DOS game's 80 x 25 colour text screen, kept as it was with its Dutch screens. A won round leads at once to a larger field with the time it took added to the next countdown; a settings menu offers the standard field or a practice field of any size, and two difficulties; the best games enter top-40 score lists. It plays in a terminal, with a picture of the whole field in sixel, kitty or block graphics, and the PC speaker's tones.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+include(CPack)
+
+if(GORVEL_TESTS)
+  add_test(NAME package.deb
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(package.deb PROPERTIES TIMEOUT 300)
+endif()
