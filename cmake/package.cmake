@@ -82,8 +82,19 @@ set(CPACK_PACKAGE_NAME gorvel)
 set(CPACK_PACKAGE_VENDOR "gorvel developers")
 set(CPACK_PACKAGE_CONTACT "${GORVEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mine-clearing puzzle game from the DOS days, in Dutch")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Clear a field of mines (gorvels) against the clock: uncover every cell without a mine and flag every mine. The field, up to 160 x 120 cells, is seen through a scrolling window on the DOS game's 80 x 25 colour text screen, kept as it was with its Dutch screens. A won round leads at once to a larger field with the time it took added to the next countdown; a settings menu offers the standard field or a practice field of any size, and two difficulties; the best games enter top-40 score lists. It plays in a terminal, with a picture of the whole field in sixel, kitty or block graphics, and the PC speaker's tones.")
+# Lines that start with a blank are kept as they are; an empty line parts paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Clear a field of mines, gorvels, against the clock: uncover every cell
+without a gorvel and flag every gorvel. The DOS game comes back as it was,
+on its 80 x 25 colour text screen with its Dutch words.
+
+  * a field of up to 160 x 120 cells, seen through a scrolling window
+  * levels: a won round leads at once to a larger field, and the time it
+    took is added to the next round's countdown
+  * the standard field or a practice field of any size; two difficulties
+  * top-40 score lists, a picture of the whole field, the PC speaker's tones
+
+It plays in a terminal of at least 80 x 25 characters.]])
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
