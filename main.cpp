@@ -1,12 +1,11 @@
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <string>
 
-#include "platform/terminal/run.hpp"
+#include "platform/path.hpp"
 #include "start/info.hpp"
 #include "start/options.hpp"
+#include "start/play.hpp"
 
 int main(int argc, char** argv) {
   start::Options options;
@@ -15,17 +14,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gorvel: %s\n", error.c_str());
     return 2;
   }
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
   char path[PATH_MAX + 1];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  path[n > 0 ? n : 0] = 0;
   switch (options.action) {
     case start::Action::kHelp:
       return start::print_help(stdout);
     case start::Action::kVersion:
-      return start::print_version(n > 0 ? path : argv[0], stdout);
+      platform::own_path(argv0, path, sizeof path);
+      return start::print_version(path, stdout);
     case start::Action::kScores:
     case start::Action::kPlay:
       break;
   }
-  return platform::terminal::run(argc, argv);
+  return start::play(options, argv0);
 }

@@ -57,23 +57,33 @@ add_dependencies(game gorvel)
 
 install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
 install(FILES ${CMAKE_BINARY_DIR}/gorvel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES dist/gorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${GORVEL_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Every module of the program, however many there are: taken at the end of the configuration,
-# when all targets are known.
+# when all targets are known. The desktop entry starts the window where the build has one, else
+# the game in a terminal.
 function(gorvel_install_modules)
+  set(GORVEL_DESKTOP_EXEC gorvel)
+  set(GORVEL_DESKTOP_TERMINAL true)
   get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "MODULE_LIBRARY")
       install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
       add_dependencies(game ${t})
+      get_target_property(name ${t} OUTPUT_NAME)
+      if(name STREQUAL "gorvel-window")
+        set(GORVEL_DESKTOP_EXEC "gorvel --window")
+        set(GORVEL_DESKTOP_TERMINAL false)
+      endif()
     endif()
   endforeach()
+  configure_file(${CMAKE_SOURCE_DIR}/dist/gorvel.desktop.in ${CMAKE_BINARY_DIR}/gorvel.desktop
+    @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
 
