@@ -81,7 +81,8 @@ if [ -f "$man" ]; then
   warnings=$(groff -ww -z -t -man "$man" 2>&1)
   [ -z "$warnings" ] || fail "groff: $warnings"
   if command -v mandoc >/dev/null; then
-    lint=$(mandoc -T lint "$man" 2>&1) || fail "mandoc: $lint"
+    lint=$(mandoc -T lint "$man" 2>&1)
+    [ -z "$lint" ] || fail "mandoc: $lint"
   fi
 else
   fail "no man page at share/man/man6/gorvel.6"
