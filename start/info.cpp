@@ -55,9 +55,9 @@ constexpr Module kModules[] = {
     {"window", "gorvel-window.so", "gorvel_open_window"},
 };
 
-// Where the module comes from, or why it does not. Opened only to look: nothing in it is run,
-// and it stays loaded, as unloading a library that the sound or video system left threads or
-// exit handlers in is not safe and the program ends right after.
+// Where the module comes from, or why it does not. Loaded only to look: none of its functions
+// is called. It stays loaded, as unloading the sound or video system's libraries once they
+// have set up their exit handlers is not safe, and the program ends right after.
 std::string describe(const std::string& dir, const Module& m) {
   const std::string path = platform::module_path(dir, m.file);
   if (access(path.c_str(), F_OK) != 0)
