@@ -47,20 +47,34 @@ foreach(n 16 32 48 64 128)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${n}x${n}/apps)
 endforeach()
 
-set(GORVEL_RELEASE_DATE 2026-12-24)  # of this version, for the man page and the metainfo
+set(GORVEL_RELEASE_DATE 2026-12-24)  # of this version; dist/changelog.in has it too
 configure_file(dist/gorvel.6.in gorvel.6 @ONLY)
 configure_file(dist/gorvel.metainfo.xml.in ${GORVEL_APP_ID}.metainfo.xml @ONLY)
+configure_file(dist/changelog.in changelog @ONLY)
+
+# Debian keeps its manual pages and changelogs compressed, without a name or time in them.
+set(compressed)
+foreach(file ${CMAKE_BINARY_DIR}/gorvel.6 ${CMAKE_BINARY_DIR}/changelog)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}.z
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/${name}.z
+    COMMAND ${CMAKE_COMMAND} -E rename ${CMAKE_BINARY_DIR}/${name}.z.gz ${CMAKE_BINARY_DIR}/${name}.gz
+    DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${CMAKE_BINARY_DIR}/${name}.gz)
+endforeach()
 
 # `game`: the program, its modules and what an install takes along; no tests, no benchmarks.
-add_custom_target(game ALL DEPENDS ${icons})
+add_custom_target(game ALL DEPENDS ${icons} ${compressed})
 add_dependencies(game gorvel)
 
 install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
-install(FILES ${CMAKE_BINARY_DIR}/gorvel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${GORVEL_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Every module of the program, however many there are: taken at the end of the configuration,

@@ -70,7 +70,7 @@ mv "$usr" "$root/elsewhere"
 check_program "$root/elsewhere"
 mv "$root/elsewhere" "$usr"
 
-man="$usr/share/man/man6/gorvel.6"
+man="$usr/share/man/man6/gorvel.6.gz"
 if [ -f "$man" ]; then
   lexgrog "$man" | grep -q '"gorvel - ' || fail "lexgrog finds no name line: $(lexgrog "$man")"
   text=$(MANWIDTH=80 man -l "$man" 2>"$work/man.err" | col -b)
@@ -78,14 +78,14 @@ if [ -f "$man" ]; then
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'SCORE LISTS' ENVIRONMENT 'EXIT STATUS' FILES; do
     grep -qx "$section" <<<"$text" || fail "the man page has no $section section"
   done
-  warnings=$(groff -ww -z -t -man "$man" 2>&1)
+  warnings=$(zcat "$man" | groff -ww -z -t -man 2>&1)
   [ -z "$warnings" ] || fail "groff: $warnings"
   if command -v mandoc >/dev/null; then
     lint=$(mandoc -T lint "$man" 2>&1)
     [ -z "$lint" ] || fail "mandoc: $lint"
   fi
 else
-  fail "no man page at share/man/man6/gorvel.6"
+  fail "no man page at share/man/man6/gorvel.6.gz"
 fi
 
 desktop="$usr/share/applications/gorvel.desktop"
@@ -114,7 +114,9 @@ for n in 16 32 48 64 128; do
   fi
 done
 
-[ -f "$usr/share/doc/gorvel/copyright" ] || fail "no share/doc/gorvel/copyright"
+for doc in copyright changelog.gz; do
+  [ -f "$usr/share/doc/gorvel/$doc" ] || fail "no share/doc/gorvel/$doc"
+done
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
