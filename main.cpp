@@ -6,6 +6,7 @@
 #include "start/info.hpp"
 #include "start/options.hpp"
 #include "start/play.hpp"
+#include "start/scores.hpp"
 
 int main(int argc, char** argv) {
   start::Options options;
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
       platform::own_path(argv0, path, sizeof path);
       return start::print_version(path, stdout);
     case start::Action::kScores:
+      platform::own_path(argv0, path, sizeof path);
+      return start::print_scores(path, stdout);
     case start::Action::kPlay:
       break;
   }

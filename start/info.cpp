@@ -41,8 +41,9 @@ constexpr char kHelp[] =
     "empties its list.\n"
     "\n"
     "Exit status: 0 when you decline another game, and after --help, --version and\n"
-    "--scores; 1 when you leave with Esc or Ctrl-C; 2 for a wrong command line, or\n"
-    "when there is no terminal or window to play in.\n";
+    "--scores; 1 when you leave with Esc or Ctrl-C, or when --scores finds a list it\n"
+    "cannot read; 2 for a wrong command line, or when there is no terminal or window\n"
+    "to play in.\n";
 
 struct Module {
   const char* what;

@@ -58,6 +58,11 @@ check_program() { # $1: the unpacked usr folder
   status=$?
   [ $status -eq 0 ] || fail "gorvel --help: status $status"
   grep -q '^Usage: gorvel' <<<"$out" || fail "--help: $out"
+  # Installed for everyone, the lists are the player's own, in the data folder.
+  out=$(env -u XDG_DATA_HOME HOME="$work/home" "$1/games/gorvel" --scores </dev/null 2>&1)
+  status=$?
+  [ $status -eq 0 ] || fail "gorvel --scores: status $status: $out"
+  grep -qF "$work/home/.local/share/gorvel/Gorvel.sc1" <<<"$out" || fail "--scores: $out"
   out=$("$1/games/gorvel" --no-such-option </dev/null 2>&1)
   status=$?
   [ $status -eq 2 ] || fail "an unknown option: status $status"
