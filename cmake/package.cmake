@@ -70,36 +70,13 @@ add_dependencies(game gorvel)
 
 install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
 install(FILES ${CMAKE_BINARY_DIR}/gorvel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${GORVEL_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# Every module of the program, however many there are: taken at the end of the configuration,
-# when all targets are known. The desktop entry starts the window where the build has one, else
-# the game in a terminal.
-function(gorvel_install_modules)
-  set(GORVEL_DESKTOP_EXEC gorvel)
-  set(GORVEL_DESKTOP_TERMINAL true)
-  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "MODULE_LIBRARY")
-      install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
-      add_dependencies(game ${t})
-      get_target_property(name ${t} OUTPUT_NAME)
-      if(name STREQUAL "gorvel-window")
-        set(GORVEL_DESKTOP_EXEC "gorvel --window")
-        set(GORVEL_DESKTOP_TERMINAL false)
-      endif()
-    endif()
-  endforeach()
-  configure_file(${CMAKE_SOURCE_DIR}/dist/gorvel.desktop.in ${CMAKE_BINARY_DIR}/gorvel.desktop
-    @ONLY)
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gorvel)
@@ -117,8 +94,7 @@ on its 80 x 25 colour text screen with its Dutch words.
     took is added to the next round's countdown
   * the standard field or a practice field of any size; two difficulties
   * top-40 score lists, a picture of the whole field, the PC speaker's tones
-
-It plays in a terminal of at least 80 x 25 characters.]])
+]])
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -126,7 +102,43 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-include(CPack)
+
+# Every module of the program, however many there are, taken at the end of the configuration
+# when all targets are known. Where the build has a window, the desktop entry starts it and the
+# package recommends the console font it draws with; else the entry starts the game in a
+# terminal.
+function(gorvel_install_modules)
+  set(window OFF)
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
+      add_dependencies(game ${t})
+      get_target_property(name ${t} OUTPUT_NAME)
+      if(name STREQUAL "gorvel-window")
+        set(window ON)
+      endif()
+    endif()
+  endforeach()
+  if(window)
+    set(GORVEL_DESKTOP_EXEC "gorvel --window")
+    set(GORVEL_DESKTOP_TERMINAL false)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+      "\nIt plays in a terminal of at least 80 x 25 characters, or in a window\n"
+      "that shows the screen as the VGA drew it.")
+  else()
+    set(GORVEL_DESKTOP_EXEC gorvel)
+    set(GORVEL_DESKTOP_TERMINAL true)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+      "\nIt plays in a terminal of at least 80 x 25 characters.")
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/dist/gorvel.desktop.in ${CMAKE_BINARY_DIR}/gorvel.desktop
+    @ONLY)
+  include(CPack)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
 
 if(GORVEL_TESTS)
   add_test(NAME package.deb

@@ -52,7 +52,7 @@ check_program() { # $1: the unpacked usr folder
   grep -qxF "sound module: $1/lib/gorvel/gorvel-sound.so" <<<"$out" ||
     fail "--version does not find the unpacked sound module under $1: $out"
   for module in "$1"/lib/gorvel/*.so; do
-    grep -qF "module: $module" <<<"$out" || fail "--version does not load $module: $out"
+    grep -qxE "[a-z]+ module: $module" <<<"$out" || fail "--version does not load $module: $out"
   done
   out=$("$1/games/gorvel" --help </dev/null 2>&1)
   status=$?
