@@ -74,8 +74,10 @@ bool Window::start(std::string& error) {
   // The program handles its signals itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "gorvel");
-  // A text screen in a window: the desktop's compositor stays on.
+  // A text screen in a window, often left waiting: the desktop's compositor stays on, and so
+  // does its screen saver.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     close();
@@ -325,14 +327,15 @@ void Window::show(const Rect* rects, int n) {
     r[k] = {rects[k].x, rects[k].y, rects[k].w, rects[k].h};
     if (shadow_) SDL_BlitSurface(shadow_, &r[k], surface_, &r[k]);
   }
-  ++updates_;
   // A window whose size changed since the last look at its events needs new pixels first;
   // they are drawn whole and sent once more.
   if (SDL_UpdateWindowSurfaceRects(window_, r, n) != 0 && !renewing_) {
     renewing_ = true;
     new_surface();
     renewing_ = false;
+    return;
   }
+  updates_.fetch_add(1, std::memory_order_release);
 }
 
 void Window::new_surface() {

@@ -5,6 +5,7 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,8 +53,8 @@ class Window : public Backend {
   Rect area() const { return painter_.area(); }
   SDL_Window* sdl_window() const { return window_; }
   bool fullscreen() const;
-  // How many times the window's pixels were sent to the display.
-  int64_t updates() const { return updates_; }
+  // How many times the window's pixels were sent to the display; another thread may look.
+  int64_t updates() const { return updates_.load(std::memory_order_acquire); }
 
  protected:
   // `open` is the way in; a test machine with a clock of its own derives from the window.
@@ -91,7 +92,7 @@ class Window : public Backend {
   bool blocked_ = false;  // a key waits in SDL's queue for room in the keyboard buffer
   int64_t start_ms_;
   int64_t beep_end_ms_ = -1;
-  int64_t updates_ = 0;
+  std::atomic<int64_t> updates_{0};
 
   // The text screen last presented, and how each cell was last drawn.
   Cell cells_[kRows][kCols];
