@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -83,10 +84,19 @@ bool Window::start(std::string& error) {
     close();
     return false;
   }
+  // Without a display SDL falls back to drivers that show nothing: a window no one sees is no
+  // window, unless SDL_VIDEODRIVER asks for just that (the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strstr(asked, driver))) {
+    error = "cannot open a window: no display";
+    close();
+    return false;
+  }
   // Where the system can show the window's own pixels directly, it does: only the cells that
   // changed are sent, with no 3D renderer behind them (which, without a graphics card, would
   // cost more than the whole game).
-  const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0))
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 

@@ -414,10 +414,39 @@ TEST(Window, AnUnchangedScreenIsNotDrawnAgain) {
   EXPECT_EQ(w->updates(), after_title + 4);
 }
 
-TEST(Window, WithoutAVideoSystemNoWindowOpens) {
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+// Sets an environment variable (nullptr: unsets it) for as long as it lives.
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~Env() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(Window, WithoutADisplayNoWindowOpens) {
+  // SDL would fall back to its offscreen driver, which shows nothing.
+  Env driver("SDL_VIDEODRIVER", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  Env x("DISPLAY", ":no-such-display"), runtime("XDG_RUNTIME_DIR", "/nonexistent");
   std::string error;
   auto w = platform::window::Window::open(test::system_font(), nullptr, error);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(error, "cannot open a window: no display");
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  w = platform::window::Window::open(test::system_font(), nullptr, error);
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(error.rfind("cannot open a window: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);

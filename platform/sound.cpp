@@ -1,9 +1,9 @@
-#include "platform/terminal/speaker.hpp"
+#include "platform/sound.hpp"
 
 #include <dlfcn.h>
 #include <signal.h>
 
-namespace platform::terminal {
+namespace platform {
 
 namespace {
 
@@ -53,4 +53,4 @@ void LateSpeaker::off() {
   if (real_) real_->off();
 }
 
-}  // namespace platform::terminal
+}  // namespace platform
