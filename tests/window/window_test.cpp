@@ -441,6 +441,9 @@ TEST(Window, WithoutADisplayNoWindowOpens) {
   // SDL would fall back to its offscreen driver, which shows nothing.
   Env driver("SDL_VIDEODRIVER", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
   Env x("DISPLAY", ":no-such-display"), runtime("XDG_RUNTIME_DIR", "/nonexistent");
+  // Without a session bus libdbus would try to start one, and keep a buffer of that try that
+  // LeakSanitizer reports.
+  Env bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   std::string error;
   auto w = platform::window::Window::open(test::system_font(), nullptr, error);
   EXPECT_EQ(w, nullptr);
