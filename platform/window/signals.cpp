@@ -20,7 +20,9 @@ constexpr char kStop = 0;  // the byte that ends the thread; a signal writes its
 std::atomic<int> pending{0};
 int pipe_fds[2] = {-1, -1};
 struct sigaction old_actions[sizeof kSignals / sizeof kSignals[0]];
-std::thread watcher;
+// Not a static object: a program that exits with the window open (Xlib does, when the display
+// goes away) must not find a thread still joinable among its static objects.
+std::thread* watcher = nullptr;
 bool installed = false;
 
 void on_signal(int sig) {
@@ -61,7 +63,7 @@ bool install(uint32_t wake_event) {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
   try {
-    watcher = std::thread(watch, wake_event);
+    watcher = new std::thread(watch, wake_event);
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close_pipe();
@@ -85,7 +87,9 @@ void uninstall() {
     sigaction(kSignals[k], &old_actions[k], nullptr);
   const char b = kStop;
   (void)!write(pipe_fds[1], &b, 1);
-  watcher.join();
+  watcher->join();
+  delete watcher;
+  watcher = nullptr;
   close_pipe();
   installed = false;
 }
