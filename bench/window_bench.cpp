@@ -123,6 +123,7 @@ struct Run {
   std::unique_ptr<platform::window::Window> window;
   double cpu = 0, x_cpu = 0, wall = 0;
   int64_t updates = 0;
+  int width = 0;
   std::vector<double> latencies_ms;
 };
 
@@ -157,6 +158,7 @@ struct Span {
     run.x_cpu = XServer::get().pid() > 0 ? cpu_of(XServer::get().pid()) - x_ : 0;
     run.wall = std::chrono::duration<double>(Clock::now() - t_).count();
     run.updates = w_.updates() - updates_;
+    run.width = w_.width();
   }
   const platform::window::Window& w_;
   double cpu_, x_;
@@ -205,6 +207,7 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["cpu_percent"] = 100.0 * run.cpu / run.wall;
   if (XServer::get().pid() > 0) state.counters["x_cpu_percent"] = 100.0 * run.x_cpu / run.wall;
   state.counters["frames_per_s"] = static_cast<double>(run.updates) / run.wall;
+  state.counters["window_width"] = run.width;
 }
 
 // Title, menu (Enter: the standard field), and a round left waiting for keys.
@@ -227,11 +230,20 @@ void BM_WindowIdleRound(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowIdleRound)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The title's ring of stars turning.
+// The title's ring of stars turning, in the first window (720 x 540) and full screen (on the
+// X server's 1920 x 1080, twice as large).
 void BM_WindowTitle(benchmark::State& state) {
+  const bool full = state.range(0) != 0;
   for (auto _ : state) {
     Run run;
-    if (!play(state, run, [](platform::window::Window& w, Run& r) {
+    if (!play(state, run, [full](platform::window::Window& w, Run& r) {
+          if (full) {
+            SDL_Event e = {};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_RETURN;
+            e.key.keysym.mod = KMOD_LALT;
+            SDL_PushEvent(&e);
+          }
           sleep_ms(1000);
           Span span(w);
           sleep_ms(seconds() * 1000);
@@ -241,7 +253,13 @@ void BM_WindowTitle(benchmark::State& state) {
     report(state, run);
   }
 }
-BENCHMARK(BM_WindowTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowTitle)
+    ->ArgName("full_screen")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // In a round, a cursor key every 100 ms: the time from the key's event in SDL's queue until the
 // window has sent the frame that draws the moved cursor.
