@@ -205,6 +205,20 @@ TEST(KeyDecoder, SequencesThatAreNoKeyAreDropped) {
   });
 }
 
+// A number longer than any key's stays too large: it never wraps round to a key's number.
+// 4294967297 is 2^32 + 1 (Home), 4294967298 is 2^32 + 2 (Insert).
+TEST(KeyDecoder, LongNumbersAreNoKey) {
+  check({
+      {"\x1b[99999999999xq", {'q'}},
+      {"\x1b[4294967297~", {}},
+      {"\x1b[4294967298$", {}},
+      {"\x1b[4294967298^", {}},
+      {"\x1b[18446744073709551617~", {}},
+      {"\x1b[999999999999999999999999999999$q", {'q'}},
+      {"\x1b[4294967297;5~", {}},
+  });
+}
+
 TEST(KeyDecoder, SeveralKeysInOneRead) {
   check({
       {"\x1b[A\x1b[Bq", {0, 72, 0, 80, 'q'}},
