@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
+#include "platform/std_fds.hpp"
 #include "platform/terminal/backend.hpp"
 #include "platform/terminal/speaker.hpp"
 
@@ -46,6 +47,7 @@ void own_path(const char* argv0, char* out, int size) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  if (!open_std_fds()) return 2;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("gorvel: needs a terminal on standard input and output\n", stderr);
     return 2;
