@@ -284,7 +284,10 @@ void Terminal::wait(KeyQueue& keys, int64_t until_ms) {
 
 void Terminal::sleep(KeyQueue& keys, int ms) {
   int64_t end = now_ms() + ms;
-  while (now_ms() < end) wait_once(keys, end);
+  while (now_ms() < end) {
+    if (tty_gone_) throw Exit{1};  // an animation would go on for nobody
+    wait_once(keys, end);
+  }
 }
 
 void Terminal::take_signals() {

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <signal.h>
 
+#include "platform/terminal/signals.hpp"
+
 namespace platform::terminal {
 
 namespace {
@@ -20,9 +22,7 @@ std::unique_ptr<Speaker> load(const std::string& module) {
 void LateSpeaker::start() {
   if (opener_.joinable()) return;
   // The signals are the main thread's to take: this thread is born with them blocked.
-  sigset_t all, old;
-  sigfillset(&all);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, sig);
+  sigset_t all = signals::helper_thread_mask(), old;
   pthread_sigmask(SIG_BLOCK, &all, &old);
   opener_ = std::thread([this] {
     std::unique_ptr<Speaker> real = load(module_);
