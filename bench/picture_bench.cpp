@@ -74,11 +74,14 @@ void BM_PresentBlocks(benchmark::State& state) {
     return;
   }
   start_color();
+  platform::terminal::Ink inks[16];
+  for (int k = 0; k < 16; ++k) inks[k] = platform::terminal::ink_for(k, COLORS);
+  platform::terminal::Picture pic(inks, true);
   long sent = 0;
   for (auto _ : state) {
     const long before = std::ftell(out);
-    platform::terminal::show_picture(f, LINES, COLS);
-    platform::terminal::close_picture();
+    pic.show(f, LINES, COLS);
+    pic.close();
     std::fflush(out);
     sent = std::ftell(out) - before;
   }

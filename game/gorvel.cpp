@@ -4,7 +4,7 @@
 
 namespace game {
 
-int Gorvel::main() {
+void Gorvel::main() {
   char dir[sizeof driverpad];
   platform::program_dir(pc.program_path(), dir, sizeof dir);
   pc.files().score_dir(dir, driverpad, sizeof driverpad);
@@ -21,20 +21,22 @@ int Gorvel::main() {
     }
     begin_veld();
     nieuw_scherm();
+    ronde();
+    einde();
+  }
+}
 
+void Gorvel::ronde() {
+  for (;;) {
+    score();
     for (;;) {
-      score();
-      for (;;) {
-        if (!tijd()) break;
-        if (!pc.kbhit()) continue;
-        if (!beweeg()) break;
-      }
-      if (Dood) break;
-      if (!kies()) break;
-      if (gehaald()) break;
+      if (!tijd()) break;
+      if (!pc.kbhit()) continue;
+      if (!beweeg()) break;
     }
-
-    if (int16 r = einde()) return r;
+    if (Dood) return;
+    if (!kies()) return;
+    if (gehaald()) return;
   }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The game: every variable of its state under its own name, and every operation, which reads
 // and writes that state directly. The operations live in one file per group:
-//   game/gorvel.cpp   the driver (main, level loop, round loop)
+//   game/gorvel.cpp   the driver (main, level loop, ronde: the round loop)
 //   game/veld.cpp     begin_veld: a new field
 //   game/kies.cpp     kies, nul, gehaald, dood: uncovering, flood fill, win and loss
 //   game/beweeg.cpp   beweeg: the keys during play
 //   game/tijd.cpp     tijd, score: the countdown and the status line
-//   game/niveau.cpp   plus_waarden: the next level's field
+//   game/niveau.cpp   plus_waarden, midden: the next level's field, the window on it
 //   game/einde.cpp    einde: the end of a round
 //   display/kader.cpp nieuw_scherm, kader: the board window
 //   display/overzicht.cpp  overzicht: the picture of the whole field
@@ -49,7 +49,9 @@ class Gorvel {
   explicit Gorvel(platform::Pc& pc) : pc(pc) {}
 
   // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
-  int main();
+  [[noreturn]] void main();
+  // One round on the field drawn: keys and the countdown until it is won or lost.
+  void ronde();
 
   // Operations, grouped as in the files above.
   void begin_veld();
@@ -77,6 +79,8 @@ class Gorvel {
   int16 tekst();
   int16 rondje(double rx, double ry, int16 kleur);
 
+  // Sets the window's offsets for the field's size.
+  void midden();
   // Whether cell (a, b) lies in the board window.
   bool zichtbaar(int16 a, int16 b) const;
   // The flag toggle of beweeg; true when the new flag completed the field.

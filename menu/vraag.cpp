@@ -55,13 +55,12 @@ void Gorvel::vraag_waarden() {
     pc.gotoxy(10, 6);
     pc.cprintf("Geef aantal vakjes naast elkaar (2, 4, 6, ..., %d), was %d: ", kMaxX, 16);
   } while (!antwoord(pc, Nx) || Nx > kMaxX || Nx % 2 != 0 || Nx < 2);
-  if (Nx > 16) Ndx = (Nx - 16) / 2;
 
   do {
     pc.gotoxy(10, 11);
     pc.cprintf("Geef aantal vakjes onder elkaar (2, 4, 6, ..., %d), was %d: ", kMaxY, 8);
   } while (!antwoord(pc, Ny) || Ny > kMaxY || Ny % 2 != 0 || Ny < 2);
-  if (Ny > 8) Ndy = (Ny - 8) / 2;
+  midden();
 
   Nm = Nx * Ny / Deel;
   // Answering with the standard size makes a standard game, which is scored.

@@ -19,11 +19,13 @@ struct Exit {
 };
 
 // The keyboard buffer: character codes, and 0 followed by the scan code for an extended key.
-// Fixed size; a full buffer drops further keys, as the PC's did.
+// Fixed size; a full buffer drops further keys, as the PC's did, so a machine takes in only as
+// many keys as `space` allows and leaves the rest waiting where they came from.
 class KeyQueue {
  public:
   bool empty() const { return head_ == tail_; }
   int size() const { return (tail_ - head_) & (kSize - 1); }
+  int space() const { return kSize - 1 - size(); }
   void push(uint8_t code) {
     if (size() == kSize - 1) return;
     buf_[tail_] = code;

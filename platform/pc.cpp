@@ -68,6 +68,11 @@ void Pc::present() {
     backend_.show_picture(frame_);
   else
     backend_.present(screen_, ShowState{line_input_});
+  if (after_first_screen) {
+    auto once = std::move(after_first_screen);
+    after_first_screen = nullptr;
+    once();
+  }
 }
 
 void Pc::present_if_due() {

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
@@ -78,6 +79,8 @@ class Pc {
   bool graphics_on() const { return graphics_on_; }
   // Sends the screen to the backend now.
   void present();
+  // Called once, right after the first screen has been shown.
+  std::function<void()> after_first_screen;
 
  private:
   void write(const char* s, int n, bool keep_attr, bool crlf);

@@ -33,10 +33,6 @@ void Machine::end_input(int64_t at_ms) {
   script_.insert(pos, e);
 }
 
-int64_t Machine::script_end() const {
-  return script_.empty() ? now_ : std::max(now_, script_.back().at_ms);
-}
-
 void Machine::deliver(KeyQueue& keys) {
   while (next_event_ < script_.size() && script_[next_event_].at_ms <= now_) {
     const Event& e = script_[next_event_++];

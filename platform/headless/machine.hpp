@@ -37,8 +37,6 @@ class Machine : public Backend, public Speaker {
     key(at_ms, '\r');
   }
   void end_input(int64_t at_ms);
-  // The time of the last scripted event, or the clock if none is later.
-  int64_t script_end() const;
 
   int64_t clock_ms() const { return now_; }
   void set_clock_ms(int64_t ms) { now_ = ms; }
@@ -55,7 +53,6 @@ class Machine : public Backend, public Speaker {
   };
   bool record_writes = false;
   std::vector<Write> writes;
-  int presents = 0;
   int pictures_shown = 0;
   bool picture_possible = true;
   bool picture_open = false;
@@ -70,7 +67,7 @@ class Machine : public Backend, public Speaker {
   void poll(KeyQueue& keys) override;
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
-  void present(const Screen&, const ShowState&) override { ++presents; }
+  void present(const Screen&, const ShowState&) override {}
   void wrote(int col, int row, uint8_t ch) override {
     if (record_writes) writes.push_back({col, row, ch});
   }

@@ -59,6 +59,8 @@ class KeyDecoder {
   void expire(int64_t now_ms, KeyQueue& keys);
   // When `expire` has something to settle; -1 when nothing waits.
   int64_t deadline() const { return len_ ? since_ + esc_delay_ms_ : -1; }
+  // Bytes held back as the start of a sequence.
+  int pending() const { return len_; }
 
  private:
   void drain(bool timed_out, KeyQueue& keys);

@@ -17,7 +17,9 @@ namespace platform::terminal::signals {
 namespace {
 
 // The crashes: the program itself went wrong, or something sent it a crash's signal. The
-// handler gives the terminal back at once and lets the crash take its course.
+// handler gives the terminal back at once and lets the crash take its course. These are the
+// signals the sound thread leaves unblocked (platform/sound.cpp): every other one comes to the
+// main thread, which notes it.
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // What the game does something with; `take` hands these out after the ending signals.
 constexpr int kGameSignals[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
@@ -123,13 +125,6 @@ extern "C" const char* __ubsan_default_options() {
   return "abort_on_error=1";
 }
 #endif
-
-sigset_t helper_thread_mask() {
-  sigset_t set;
-  sigfillset(&set);
-  for (int sig : kCrashes) sigdelset(&set, sig);
-  return set;
-}
 
 bool install() {
   if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;

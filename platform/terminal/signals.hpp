@@ -6,7 +6,6 @@
 // SIGTRAP, SIGSYS) instead puts the terminal back at once, with async-signal-safe calls only,
 // and lets the crash take its course.
 
-#include <signal.h>
 #include <termios.h>
 
 namespace platform::terminal::signals {
@@ -17,10 +16,6 @@ namespace platform::terminal::signals {
 bool install();
 // Puts back what the signals did before.
 void uninstall();
-
-// The signals a thread other than the main one is started with blocked: all but the crashes,
-// which go to the thread that faults. The main thread then takes every other signal.
-sigset_t helper_thread_mask();
 
 // The end of the pipe that becomes readable when a signal came; `drain_wake` empties it.
 int wake_fd();

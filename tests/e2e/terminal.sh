@@ -50,7 +50,7 @@ start_game() {
   t set -g status off
   wait_for '[ -s "$log" ]' || fail "the shell did not start"
   shell_modes=$(head -1 "$log" | cut -d' ' -f2)
-  t send-keys -t game "'$bin' extra arguments" Enter
+  t send-keys -t game "'$bin' --terminal" Enter
   wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "the program did not take the alternate screen"
   prompts=$(wc -l <"$log")
 }
@@ -80,7 +80,7 @@ check_restored() {
   [ "$(pane '#{alternate_on}')" = 0 ] || fail "$what: still on the alternate screen"
   [ "$(pane '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
   [ "$(pane '#{keypad_flag}')" = 0 ] || fail "$what: keypad mode left on"
-  screen_text | grep -q "extra arguments" || fail "$what: the shell's screen did not come back"
+  screen_text | grep -q -- "--terminal" || fail "$what: the shell's screen did not come back"
 }
 
 # Esc ends the game with status 1.
@@ -123,7 +123,7 @@ t send-keys -t game Escape
 check_restored "Esc after suspend and resize" 1
 
 # No terminal: one line on standard error, nothing on standard output, status 2.
-"$bin" </dev/null >"$work/out" 2>"$work/err"
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin" </dev/null >"$work/out" 2>"$work/err"
 got=$?
 [ "$got" = 2 ] || fail "without a terminal: exit status $got, wanted 2"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "without a terminal: wanted one line, got: $(cat "$work/err")"

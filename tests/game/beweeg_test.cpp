@@ -274,7 +274,7 @@ TEST(Flags, AWinningFlagEndsTheRoundThroughTheRoundLoop) {
   g.Deel = 8;
   g.nieuw_scherm();
   r->m.key(500, 'R');
-  test::round_loop(g);
+  g.ronde();
   EXPECT_EQ(g.Dood, 0);
   EXPECT_EQ(g.veld[1][1], game::BOM | VLAG | DICHT);
   EXPECT_EQ(r->text(5, 6, 10), "║ ¥ ║");
@@ -331,7 +331,7 @@ TEST(Round, AMineFoundByTheKeysLosesTheRound) {
   r->m.extended(2100, 77);
   r->m.extended(2200, 80);
   r->m.key(3000, 13);
-  test::round_loop(g);
+  g.ronde();
   EXPECT_EQ(g.Dood, 1);
   EXPECT_EQ(r->text(11, 31, 35), "║ ☺ ║");
   EXPECT_EQ(r->m.speaker_log.back().kind, SpeakerEvent::kBell);
@@ -348,7 +348,7 @@ TEST(Round, AnEmptyPracticeFieldIsWonByOneEnter) {
   g.begin_veld();
   g.nieuw_scherm();
   r->m.key(200, 13);
-  test::round_loop(g);
+  g.ronde();
   EXPECT_EQ(g.Dood, 0);
   EXPECT_EQ(g.nv, 4);
   EXPECT_EQ(r->text(25, 1, 20), "OefenveldGewonnen!  ");

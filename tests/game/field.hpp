@@ -1,5 +1,5 @@
 #pragma once
-// Hand-made fields, the round loop and screen helpers for the tests of a round of play.
+// Hand-made fields and screen helpers for the tests of a round of play.
 
 #include <string>
 #include <utility>
@@ -20,8 +20,8 @@ inline void hand_field(game::Gorvel& g, const std::vector<std::string>& rows, in
   g.pc.clrscr();
   g.Ny = static_cast<game::int16>(rows.size());
   g.Nx = static_cast<game::int16>(rows[0].size());
-  g.Ndx = g.Nx > 16 ? (g.Nx - 16) / 2 : 0;
-  g.Ndy = g.Ny > 8 ? (g.Ny - 8) / 2 : 0;
+  g.Ndx = g.Ndy = 0;
+  g.midden();
   g.dx = g.dy = 0;
   g.Nm = g.nm = g.nv = 0;
   g.Dood = 0;
@@ -50,22 +50,6 @@ inline void hand_field(game::Gorvel& g, const std::vector<std::string>& rows, in
   g.y = static_cast<game::int16>(cy);
 }
 
-// The round loop as the driver runs it: counters, keys until Enter, a flag that wins or
-// time-out, then the uncover step and the win test.
-inline void round_loop(game::Gorvel& g) {
-  for (;;) {
-    g.score();
-    for (;;) {
-      if (!g.tijd()) break;
-      if (!g.pc.kbhit()) continue;
-      if (!g.beweeg()) break;
-    }
-    if (g.Dood) return;
-    if (!g.kies()) return;
-    if (g.gehaald()) return;
-  }
-}
-
 // A practice field of nx x ny at `deel` cells per mine, with its mines and window offsets as
 // the size prompts set them.
 inline void practice_size(game::Gorvel& g, int nx, int ny, int deel = 8) {
@@ -73,8 +57,8 @@ inline void practice_size(game::Gorvel& g, int nx, int ny, int deel = 8) {
   g.Eigen = 1;
   g.Nx = static_cast<game::int16>(nx);
   g.Ny = static_cast<game::int16>(ny);
-  g.Ndx = static_cast<game::int16>(nx > 16 ? (nx - 16) / 2 : 0);
-  g.Ndy = static_cast<game::int16>(ny > 8 ? (ny - 8) / 2 : 0);
+  g.Ndx = g.Ndy = 0;
+  g.midden();
   g.Nm = static_cast<game::int16>(nx * ny / deel);
 }
 

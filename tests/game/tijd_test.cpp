@@ -128,7 +128,7 @@ TEST(Countdown, TimeOutEndsTheRoundWithoutUncovering) {
   r->g.begin_veld();
   r->g.nieuw_scherm();
   r->m.key(10000, 'K');
-  test::round_loop(r->g);
+  r->g.ronde();
   EXPECT_EQ(r->g.Dood, 1);
   EXPECT_EQ(r->g.nv, 0);
   EXPECT_EQ(r->g.x, 7);

@@ -213,6 +213,7 @@ struct Terminal {
   FILE* out = std::tmpfile();
   FILE* in = std::fopen("/dev/null", "r");
   SCREEN* screen = nullptr;
+  platform::terminal::Ink inks[16];
   std::string locale = setlocale(LC_ALL, nullptr);
   Terminal() {
     setlocale(LC_ALL, "C.UTF-8");
@@ -221,6 +222,7 @@ struct Terminal {
     setenv("LINES", "25", 1);
     screen = newterm("xterm-256color", out, in);
     if (screen) start_color();
+    for (int k = 0; k < 16; ++k) inks[k] = platform::terminal::ink_for(k, COLORS);
   }
   ~Terminal() {
     if (screen) {
@@ -250,7 +252,8 @@ struct Terminal {
 TEST(BlockPicture, HalfBlocksShowTheSquaresInTheNearestFixedColours) {
   Terminal t;
   ASSERT_NE(t.screen, nullptr) << "no xterm-256color terminfo";
-  platform::terminal::show_picture(picture(16, 8), 25, 80);
+  platform::terminal::Picture pic(t.inks, true);
+  pic.show(picture(16, 8), 25, 80);
   // The nearest entries of the 6 x 6 x 6 cube: black 16, blue 19, green 34, red 124,
   // brown 130, yellow 227.
   struct Case {
@@ -276,7 +279,7 @@ TEST(BlockPicture, HalfBlocksShowTheSquaresInTheNearestFixedColours) {
     EXPECT_EQ(fg, c.fg) << c.col << "," << c.row;
     EXPECT_EQ(bg, c.bg) << c.col << "," << c.row;
   }
-  platform::terminal::close_picture();
+  pic.close();
   wchar_t glyph;
   short fg, bg;
   t.cell(7, 5, &glyph, &fg, &bg);
@@ -292,6 +295,7 @@ struct PixelTerminal {
   FILE* out = nullptr;
   FILE* in = std::fopen("/dev/null", "r");
   SCREEN* screen = nullptr;
+  platform::terminal::Ink inks[16];
   std::string sent;
   std::atomic<bool> stop{false};
   std::thread reader;
@@ -312,6 +316,7 @@ struct PixelTerminal {
     out = fdopen(dup(slave), "w");
     screen = newterm("xterm-256color", out, in);
     if (screen) start_color();
+    for (int k = 0; k < 16; ++k) inks[k] = platform::terminal::ink_for(k, COLORS);
   }
   ~PixelTerminal() {
     if (screen) {
@@ -368,9 +373,10 @@ TEST(PixelPicture, ShownOverTheTerminalAndTakenOffWhenItCloses) {
       PixelTerminal t(c.mode, c.term);
       ASSERT_NE(t.screen, nullptr);
       t.take();
-      platform::terminal::show_picture(picture(16, 8), 25, 80);
+      platform::terminal::Picture pic(t.inks, true);
+      pic.show(picture(16, 8), 25, 80);
       shown = t.take();
-      platform::terminal::close_picture();
+      pic.close();
       refresh();  // the text screen drawn again, as the terminal machine does next
       closed = t.take();
     }

@@ -76,7 +76,10 @@ PtyProcess::PtyProcess(const std::function<void()>& body) {
     setrlimit(RLIMIT_CORE, &no_core);
     setenv("TERM", "xterm-256color", 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("ESCDELAY");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     body();
     _exit(127);
   }

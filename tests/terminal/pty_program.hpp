@@ -16,8 +16,9 @@ namespace test {
 class PtyProcess {
  public:
   // Starts `body` in a child process on the terminal, as a session of its own with the
-  // terminal as its controlling terminal, the signals at their defaults, no core dumps, the
-  // score lists in a folder of its own. `body` does not return (it ends the child itself).
+  // terminal as its controlling terminal, the signals at their defaults, no core dumps, no
+  // display, silent sound, the score lists in a folder of its own. `body` does not return (it
+  // ends the child itself).
   explicit PtyProcess(const std::function<void()>& body);
   ~PtyProcess();  // a child still running is killed
   PtyProcess(const PtyProcess&) = delete;

@@ -1,11 +1,9 @@
-#include "platform/terminal/speaker.hpp"
+#include "platform/sound.hpp"
 
 #include <dlfcn.h>
 #include <signal.h>
 
-#include "platform/terminal/signals.hpp"
-
-namespace platform::terminal {
+namespace platform {
 
 namespace {
 
@@ -22,7 +20,9 @@ std::unique_ptr<Speaker> load(const std::string& module) {
 void LateSpeaker::start() {
   if (opener_.joinable()) return;
   // The signals are the main thread's to take: this thread is born with them blocked.
-  sigset_t all = signals::helper_thread_mask(), old;
+  sigset_t all, old;
+  sigfillset(&all);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, sig);
   pthread_sigmask(SIG_BLOCK, &all, &old);
   opener_ = std::thread([this] {
     std::unique_ptr<Speaker> real = load(module_);
@@ -53,4 +53,4 @@ void LateSpeaker::off() {
   if (real_) real_->off();
 }
 
-}  // namespace platform::terminal
+}  // namespace platform

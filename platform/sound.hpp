@@ -9,11 +9,11 @@
 
 #include "platform/machine.hpp"
 
-namespace platform::terminal {
+namespace platform {
 
 class LateSpeaker : public Speaker {
  public:
-  // `module` is the path of the sound module (gorvel-sound.so beside the program).
+  // `module` is the path of the sound module.
   explicit LateSpeaker(std::string module) : module_(std::move(module)) {}
   ~LateSpeaker() override { stop(); }
 
@@ -34,4 +34,4 @@ class LateSpeaker : public Speaker {
   std::thread opener_;
 };
 
-}  // namespace platform::terminal
+}  // namespace platform

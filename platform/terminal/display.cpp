@@ -1,0 +1,295 @@
+#include "platform/terminal/display.hpp"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+// ncurses defines macros (`erase`, `refresh`, `move`): it comes after every other header.
+#include <curses.h>
+
+#include "platform/cp437.hpp"
+#include "platform/terminal/terminfo.hpp"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr int64_t kFlushEveryMs = 16;  // about 60 screens a second at most
+
+int64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+SCREEN* as_screen(void* s) {
+  return static_cast<SCREEN*>(s);
+}
+
+bool too_small() {
+  return LINES < kRows || COLS < kCols;
+}
+
+}  // namespace
+
+Display::Display() = default;
+
+Display::~Display() {
+  close();
+}
+
+bool Display::open(std::string& error) {
+  SCREEN* s = newterm(nullptr, stdout, stdin);
+  // Each cell is placed by moving the cursor there: a terminal that cannot is no use.
+  if (s && !cap_string("cup")) {
+    endwin();
+    delscreen(s);
+    s = nullptr;
+  }
+  if (!s) {
+    const char* term = std::getenv("TERM");
+    error = std::string("cannot use a terminal of type ") + (term && *term ? term : "(unset)");
+    return false;
+  }
+  screen_ = s;
+  set_term(s);
+  open_ = true;
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  // ncurses would look for typed keys before each update and put the update off while keys
+  // come: here the keys are read by the program itself, and an answer is never held back.
+  typeahead(-1);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // the keys then send the sequences the terminal's description names
+  // Ctrl-C and Ctrl-Z stay signals; Ctrl-S, Ctrl-Q and Ctrl-V become keys like the others.
+  termios t;
+  tcgetattr(STDIN_FILENO, &t);
+  t.c_iflag &= ~(IXON | IXOFF);
+  t.c_lflag &= ~IEXTEN;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  def_prog_mode();
+  curs_set(0);
+  cursor_on_ = 0;
+
+  if (too_small()) {
+    // A terminal one row short is common: many emulators take xterm's request to resize the
+    // window; the others ignore it, and the notice stays for them.
+    asked_rows_ = LINES;
+    asked_cols_ = COLS;
+    ask_size(LINES > kRows ? LINES : kRows, COLS > kCols ? COLS : kCols);
+  }
+  setup_colours();
+  for (int b = 0; b < 256; ++b)
+    glyphs_[b] =
+        glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
+  picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1);
+  restore_.clear();
+  for (const char* cap : {"rmkx", "sgr0", "cnorm", "rmcup"})
+    append_unpadded(restore_, cap_string(cap));
+  return true;
+}
+
+void Display::close() {
+  if (!open_) return;
+  close_picture();  // a signal may end the program while the picture shows: no image stays behind
+  if (pending_) flush();
+  endwin();
+  // A terminal that grew at the program's request goes back to the size it had.
+  winsize ws;
+  if (asked_rows_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+      (ws.ws_row != asked_rows_ || ws.ws_col != asked_cols_))
+    ask_size(asked_rows_, asked_cols_);
+  picture_.reset();
+  delscreen(as_screen(screen_));
+  screen_ = nullptr;
+  open_ = false;
+}
+
+void Display::suspend() {
+  endwin();
+}
+
+void Display::resume() {
+  reset_prog_mode();
+  cursor_on_ = -1;
+  resize();
+}
+
+void Display::ask_size(int rows, int cols) {
+  char ask[32];
+  const int n = std::snprintf(ask, sizeof ask, "\x1b[8;%d;%dt", rows, cols);  // resize the window
+  (void)!::write(STDOUT_FILENO, ask, static_cast<size_t>(n));
+}
+
+void Display::setup_colours() {
+  colours_ = 0;
+  if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16) colours_ = COLORS;
+  for (int c = 0; c < 16; ++c) {
+    inks_[c] = ink_for(c, colours_);
+    if (colours_)
+      init_pair(static_cast<short>(c + 1), static_cast<short>(inks_[c].fg),
+                static_cast<short>(inks_[c].bg));
+  }
+  // Around the 80 x 25 screen the terminal is black too, whatever its theme.
+  bkgdset(' ' | (colours_ ? COLOR_PAIR(8) : 0));
+  erase();
+}
+
+void Display::set_cursor(bool shown) {
+  if (cursor_on_ == (shown ? 1 : 0)) return;
+  curs_set(shown ? 1 : 0);
+  cursor_on_ = shown ? 1 : 0;
+}
+
+void Display::resize() {
+  winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  redraw();
+}
+
+void Display::redraw() {
+  erase();
+  clearok(curscr, TRUE);
+  presenter_.invalidate();
+  picture_dirty_ = true;
+  notice_shown_ = false;
+  draw();
+}
+
+void Display::draw() {
+  pending_ = false;
+  if (too_small()) {
+    draw_notice();
+    return;
+  }
+  if (notice_shown_) {
+    erase();
+    presenter_.invalidate();
+    picture_dirty_ = true;
+    notice_shown_ = false;
+  }
+  if (frame_shown_)
+    draw_picture();
+  else if (screen_shown_)
+    draw_text();
+}
+
+void Display::draw_notice() {
+  if (notice_shown_) return;
+  char size[64];
+  const char* times = utf8_ ? "\u00d7" : "x";
+  std::snprintf(size, sizeof size, "nodig %d %s %d, nu %d %s %d", kCols, times, kRows, COLS, times,
+                LINES);
+  const char* lines[] = {"Het venster is te klein", size};
+  erase();
+  int top = (LINES - 2) / 2;
+  for (int k = 0; k < 2; ++k) {
+    int len = static_cast<int>(std::strlen(lines[k]));
+    int width = utf8_ && k == 1 ? len - 2 : len;  // each two-byte times sign is one column
+    int x = COLS > width ? (COLS - width) / 2 : 0;
+    mvaddnstr(top + k, x, lines[k], -1);
+  }
+  set_cursor(false);
+  refresh();
+  notice_shown_ = true;
+}
+
+void Display::draw_text() {
+  origin_row_ = (LINES - kRows) / 2;
+  origin_col_ = (COLS - kCols) / 2;
+  if (presenter_.update(*screen_shown_, state_, *this)) refresh();
+}
+
+void Display::draw_picture() {
+  if (!frame_copy_) frame_copy_ = std::make_unique<Frame>();
+  if (!picture_dirty_ &&
+      std::memcmp(frame_copy_->px, frame_shown_->px, sizeof frame_copy_->px) == 0)
+    return;
+  *frame_copy_ = *frame_shown_;
+  picture_dirty_ = false;
+  set_cursor(false);
+  picture_->show(*frame_shown_, LINES, COLS);
+}
+
+void Display::present(const Screen& screen, const ShowState& state) {
+  screen_shown_ = &screen;
+  state_ = state;
+  if (due_in_ms() > 0) {
+    pending_ = true;
+    return;
+  }
+  flush();
+}
+
+int Display::due_in_ms() const {
+  const int64_t left = last_flush_ms_ + kFlushEveryMs - monotonic_ms();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void Display::flush() {
+  last_flush_ms_ = monotonic_ms();
+  if (frame_shown_) {
+    pending_ = false;
+    return;  // the text screen waits under the picture
+  }
+  draw();
+}
+
+void Display::cell(int col, int row, Cell c) {
+  int y = origin_row_ + row - 1, x = origin_col_ + col - 1;
+  const Ink& ink = inks_[c.attr & 0x0F];
+  attr_t a = A_NORMAL;
+  if (ink.bold) a |= A_BOLD;
+  if (ink.dim) a |= A_DIM;
+  if (c.attr & kBlink) a |= A_BLINK;
+  short pair = static_cast<short>(colours_ ? (c.attr & 0x0F) + 1 : 0);
+  // Without colours a black cell would show: it stays blank, as it looked.
+  Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
+  if (g.acs) {
+    mvaddch(y, x, NCURSES_ACS(g.acs) | a | COLOR_PAIR(pair));
+    return;
+  }
+  wchar_t w[2] = {static_cast<wchar_t>(g.ch), 0};
+  cchar_t cc;
+  setcchar(&cc, w, a, pair, nullptr);
+  mvadd_wch(y, x, &cc);
+}
+
+void Display::cursor(int col, int row, bool shown) {
+  move(origin_row_ + row - 1, origin_col_ + col - 1);
+  set_cursor(shown);
+}
+
+void Display::bell() {
+  if (open_) beep();
+}
+
+void Display::show_picture(const Frame& frame) {
+  frame_shown_ = &frame;
+  pending_ = false;
+  draw();
+}
+
+void Display::close_picture() {
+  if (!frame_shown_) return;
+  picture_->close();
+  frame_shown_ = nullptr;
+  // The picture covered the terminal: the text screen is drawn again whole.
+  erase();
+  clearok(curscr, TRUE);
+  presenter_.invalidate();
+  picture_dirty_ = true;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,143 @@
+#include "start/play.hpp"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "game/gorvel.hpp"
+#include "platform/files.hpp"
+#include "platform/path.hpp"
+#include "platform/pc.hpp"
+#include "platform/sound.hpp"
+#include "platform/terminal/terminal.hpp"
+#include "platform/window/module.hpp"
+
+namespace start {
+
+namespace {
+
+// The running program's own path: the kernel's word for it, else what it was started as.
+void own_path(const char* argv0, char* out, int size) {
+  ssize_t n = readlink("/proc/self/exe", out, size - 1);
+  if (n > 0) {
+    out[n] = 0;
+    return;
+  }
+  std::snprintf(out, size, "%s", argv0 ? argv0 : "gorvel");
+}
+
+// After the screen is given back, a signal that ended the game ends the process as it would
+// have.
+[[noreturn]] void die_of(int sig) {
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+bool has_terminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+// The window, from its module beside the program; null with the reason in `error`.
+std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
+                                               std::string& error) {
+  const std::string module = dir + "/gorvel-window.so";
+  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    error = why ? why : "cannot load " + module;
+    return nullptr;
+  }
+  // The module stays loaded for the program's life: the window's code is in it.
+  auto open = reinterpret_cast<decltype(&gorvel_open_window)>(dlsym(lib, "gorvel_open_window"));
+  if (!open) {
+    error = module + " has no window";
+    return nullptr;
+  }
+  char why[512] = "";
+  std::unique_ptr<platform::Backend> window(open(&speaker, why, sizeof why));
+  if (!window) error = why;
+  return window;
+}
+
+std::unique_ptr<platform::Backend> open_terminal(std::string& error) {
+  auto terminal = std::make_unique<platform::terminal::Terminal>();
+  if (!terminal->open(error)) return nullptr;
+  return terminal;
+}
+
+// The machine to play on: the one asked for, else a terminal where the program was started in
+// one, else a window where there is a display. A window that cannot open gives way to the
+// terminal, where there is one.
+std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::string& dir,
+                                                platform::Speaker& speaker) {
+  std::string error;
+  if (choice == Machine::kAuto)
+    choice = has_terminal() || !has_display() ? Machine::kTerminal : Machine::kWindow;
+  if (choice == Machine::kWindow) {
+    if (auto window = open_window(dir, speaker, error)) return window;
+    std::fprintf(stderr, "gorvel: no window: %s\n", error.c_str());
+    if (!has_terminal()) return nullptr;
+  }
+  if (!has_terminal()) {
+    std::fputs("gorvel: needs a terminal on standard input and output, or a display\n", stderr);
+    return nullptr;
+  }
+  auto terminal = open_terminal(error);
+  if (!terminal) std::fprintf(stderr, "gorvel: %s\n", error.c_str());
+  return terminal;
+}
+
+}  // namespace
+
+int play(const Options& options, const char* argv0) {
+  std::setlocale(LC_ALL, "");
+  char path[PATH_MAX + 1];
+  own_path(argv0, path, sizeof path);
+  char dir[PATH_MAX + 1];
+  platform::program_dir(path, dir, sizeof dir);
+
+  platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
+  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, speaker);
+  if (!machine) return 2;
+  platform::DiskFiles files;
+
+  // The Pc holds the screen the machine shows last: it lives until the machine is closed.
+  platform::Pc pc(*machine, speaker, files, path);
+  pc.after_first_screen = [&speaker] { speaker.start(); };
+  auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
+  int status = 0, sig = 0;
+  try {
+    game->main();
+  } catch (const platform::Exit& e) {
+    status = e.status;
+    sig = e.signal;
+  }
+  speaker.off();
+  machine->close();
+  speaker.stop();
+  if (sig) die_of(sig);
+  return status;
+}
+
+}  // namespace start
