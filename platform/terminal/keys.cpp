@@ -185,10 +185,12 @@ Decoded csi(const uint8_t* p, int n) {
   return nothing(0);
 }
 
-// rxvt's Shift forms: Esc [ n $. Returns `used` -1 when the bytes are not of that form.
+// rxvt's Shift forms: Esc [ n $. Returns `used` -1 when the bytes are not of that form. A run
+// of digits longer than a sequence may be is left to `csi`, which drops it at the same length
+// however the bytes came in.
 Decoded rxvt_shift(const uint8_t* p, int n) {
   int v = 0, i = 0;
-  while (i < n && p[i] >= '0' && p[i] <= '9') add_digit(v, p[i++]);
+  while (i < n && i < kMaxSequence && p[i] >= '0' && p[i] <= '9') add_digit(v, p[i++]);
   if (i == 0 || i >= n || p[i] != '$') return nothing(-1);
   for (const TildeKey& t : kTildeKeys)
     if (t.n == v) return named(2 + i + 1, t.key, Mod::kShift);
