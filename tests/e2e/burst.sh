@@ -6,14 +6,7 @@ set -u
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tmux.sh"
 
-t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-  "env TERM=tmux-256color '$bin'; echo \$? > '$work/status'; sleep 60"
-t set -g status off
-sleep 1
-t send-keys -t game x
-wait_for "Druk op 1-4" || fail "no menu"
-t send-keys -t game Enter
-wait_for "Velden: 0/128" || fail "no standard round"
+start_standard_round
 
 # K, M, H and P are the arrows' letter twins. To the top-left corner, then back and forth, then
 # four cells right and three down: any key lost on the way leaves the cursor elsewhere.
@@ -30,11 +23,7 @@ done
 [ "$(screen | grep -c '╔═══╗')" = 1 ] || fail "more than one cursor frame"
 
 t send-keys -t game Escape
-for _ in $(seq 50); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || fail "Esc did not end the game with status 1"
+[ "$(exit_status)" = 1 ] || fail "Esc did not end the game with status 1"
 
 [ "$failures" = 0 ] && echo "burst: all passed"
 exit "$failures"

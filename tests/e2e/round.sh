@@ -6,10 +6,7 @@ set -u
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tmux.sh"
 
-t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-  "env TERM=tmux-256color '$bin'; echo \$? > '$work/status'; sleep 60"
-t set -g status off
-sleep 1
+start_program
 t send-keys -t game x
 wait_for "Druk op 1-4" || fail "no menu"
 t send-keys -t game 2
@@ -39,11 +36,7 @@ wait_for "Gorvel: 1/10" || fail "the flag was not counted"
 [ "$(cols 11 21 25)" = "║ ¥ ║" ] || fail "no flag on cell (4, 3)"
 
 t send-keys -t game Escape
-for _ in $(seq 50); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || fail "Esc did not end the game with status 1"
+[ "$(exit_status)" = 1 ] || fail "Esc did not end the game with status 1"
 
 [ "$failures" = 0 ] && echo "round: all passed"
 exit "$failures"

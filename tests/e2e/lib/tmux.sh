@@ -36,3 +36,29 @@ wait_for() {
   done
   return 1
 }
+
+# Starts the program (with any arguments) in the window "game" at 80 x 25, its exit status
+# written to $work/status when it ends.
+start_program() {
+  rm -f "$work/status"
+  t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
+  t set -g status off
+  sleep 1
+}
+# Waits up to 5 s for the program to end; its exit status, or nothing.
+exit_status() {
+  for _ in $(seq 50); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  cat "$work/status" 2>/dev/null
+}
+# The standard round of a new game: title, menu, Enter.
+start_standard_round() {
+  start_program
+  t send-keys -t game x
+  wait_for "Druk op 1-4" || fail "no menu"
+  t send-keys -t game Enter
+  wait_for "Velden: 0/128" || fail "no standard round"
+}
