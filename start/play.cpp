@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
+#include "platform/shared_speaker.hpp"
 #include "platform/sound.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
@@ -118,12 +119,14 @@ int play(const Options& options, const char* argv0) {
   platform::program_dir(path, dir, sizeof dir);
 
   platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
-  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, speaker);
+  // The game's tones and the window's beep share the one speaker.
+  platform::SharedSpeaker shared(speaker);
+  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
   if (!machine) return 2;
   platform::DiskFiles files;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
-  platform::Pc pc(*machine, speaker, files, path);
+  platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   int status = 0, sig = 0;
@@ -134,8 +137,9 @@ int play(const Options& options, const char* argv0) {
     sig = e.signal;
   }
   speaker.off();
-  machine->close();
+  // The sound system is shut down before the window's video: SDL counts its users of both.
   speaker.stop();
+  machine->close();
   if (sig) die_of(sig);
   return status;
 }

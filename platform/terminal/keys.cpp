@@ -55,6 +55,8 @@ struct AltByte {
 };
 constexpr AltByte kAltBytes[] = {{8, 14}, {127, 14}, {13, 28}, {10, 28}, {9, 165}};
 
+}  // namespace
+
 int alt_scan(uint8_t c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
   for (const AltRow& row : kAltRows)
@@ -64,6 +66,8 @@ int alt_scan(uint8_t c) {
     if (a.byte == c) return a.scan;
   return -1;
 }
+
+namespace {
 
 // The common forms of key sequences, for what the terminal's description does not name.
 // CSI final bytes (after Esc [ and optional "1;mod"):
