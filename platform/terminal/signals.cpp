@@ -18,8 +18,8 @@ namespace {
 
 // The crashes: the program itself went wrong, or something sent it a crash's signal. The
 // handler gives the terminal back at once and lets the crash take its course. These are the
-// signals the sound thread leaves unblocked (platform/sound.cpp): every other one comes to the
-// main thread, which notes it.
+// signals the sound's threads leave unblocked (platform/sound.cpp, platform/audio/speaker.cpp):
+// every other one comes to the main thread, which notes it.
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // What the game does something with; `take` hands these out after the ending signals.
 constexpr int kGameSignals[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
