@@ -3,12 +3,14 @@
 #include <string>
 
 #include "platform/path.hpp"
+#include "platform/std_fds.hpp"
 #include "start/info.hpp"
 #include "start/options.hpp"
 #include "start/play.hpp"
 #include "start/scores.hpp"
 
 int main(int argc, char** argv) {
+  if (!platform::open_std_fds()) return 2;
   start::Options options;
   std::string error;
   if (!start::parse(argc, argv, options, error)) {
