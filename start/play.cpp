@@ -14,8 +14,10 @@
 
 #include "game/gorvel.hpp"
 #include "platform/files.hpp"
+#include "platform/modules.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
+#include "platform/shared_speaker.hpp"
 #include "platform/sound.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
@@ -23,16 +25,6 @@
 namespace start {
 
 namespace {
-
-// The running program's own path: the kernel's word for it, else what it was started as.
-void own_path(const char* argv0, char* out, int size) {
-  ssize_t n = readlink("/proc/self/exe", out, size - 1);
-  if (n > 0) {
-    out[n] = 0;
-    return;
-  }
-  std::snprintf(out, size, "%s", argv0 ? argv0 : "gorvel");
-}
 
 // After the screen is given back, a signal that ended the game ends the process as it would
 // have.
@@ -61,7 +53,7 @@ bool has_display() {
 // The window, from its module beside the program; null with the reason in `error`.
 std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
                                                std::string& error) {
-  const std::string module = dir + "/gorvel-window.so";
+  const std::string module = platform::module_path(dir, "gorvel-window.so");
   void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
@@ -113,17 +105,19 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 int play(const Options& options, const char* argv0) {
   std::setlocale(LC_ALL, "");
   char path[PATH_MAX + 1];
-  own_path(argv0, path, sizeof path);
+  platform::own_path(argv0, path, sizeof path);
   char dir[PATH_MAX + 1];
   platform::program_dir(path, dir, sizeof dir);
 
-  platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
-  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, speaker);
+  platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
+  // The game's tones and the window's beep share the one speaker.
+  platform::SharedSpeaker shared(speaker);
+  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
   if (!machine) return 2;
   platform::DiskFiles files;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
-  platform::Pc pc(*machine, speaker, files, path);
+  platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   pc.gather_delays = true;
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
@@ -135,8 +129,9 @@ int play(const Options& options, const char* argv0) {
     sig = e.signal;
   }
   speaker.off();
-  machine->close();
+  // The sound system is shut down before the window's video: SDL counts its users of both.
   speaker.stop();
+  machine->close();
   if (sig) die_of(sig);
   return status;
 }

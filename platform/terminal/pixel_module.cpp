@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/modules.hpp"
 #include "platform/path.hpp"
 
 namespace platform::terminal {
@@ -20,7 +21,7 @@ struct Module {
   Encode encode = nullptr;
 };
 
-// Beside the running program, as the sound module is.
+// Found as the other modules are: beside the program, else in the install's module folder.
 const Module& module() {
   static const Module loaded = [] {
     Module m;
@@ -30,7 +31,8 @@ const Module& module() {
     self[n] = 0;
     char dir[PATH_MAX + 1];
     program_dir(self, dir, sizeof dir);
-    void* lib = dlopen((std::string(dir) + "/gorvel-pixels.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = module_path(dir, "gorvel-pixels.so");
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return m;
     m.detect = reinterpret_cast<Detect>(dlsym(lib, "gorvel_pixel_mode"));
     m.encode = reinterpret_cast<Encode>(dlsym(lib, "gorvel_encode_pixels"));
