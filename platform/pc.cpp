@@ -79,8 +79,30 @@ void Pc::present_if_due() {
   if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
 }
 
+void Pc::take_poll() {
+  if (tape_)
+    tape_->poll(backend_, keys_);
+  else
+    backend_.poll(keys_);
+}
+
+void Pc::take_wait(int64_t until_ms) {
+  if (tape_)
+    tape_->wait(backend_, keys_, until_ms);
+  else
+    backend_.wait(keys_, until_ms);
+}
+
+void Pc::take_sleep(int ms) {
+  if (tape_)
+    tape_->sleep(backend_, keys_, ms);
+  else
+    backend_.sleep(keys_, ms);
+}
+
 int Pc::kbhit() {
-  backend_.poll(keys_);
+  counted();
+  take_poll();
   if (!keys_.empty()) {
     idle_ = false;
     return 1;
@@ -91,27 +113,29 @@ int Pc::kbhit() {
     return 0;
   }
   present();
-  backend_.wait(keys_, first_ms_of_tick(ticks_at(backend_.now_ms()) + 1));
+  take_wait(first_ms_of_tick(ticks_at(backend_.now_ms()) + 1));
   if (keys_.empty()) return 0;
   idle_ = false;
   return 1;
 }
 
 int Pc::getch() {
+  counted();
   idle_ = false;
-  backend_.poll(keys_);
+  take_poll();
   if (keys_.empty()) present();
-  while (keys_.empty()) backend_.wait(keys_, -1);
+  while (keys_.empty()) take_wait(-1);
   return keys_.pop();
 }
 
 int Pc::read_line(char* buf, int size) {
+  counted();
   idle_ = false;
   line_input_ = true;
   char line[kMaxLine + 1];
   int n = 0;
   for (;;) {
-    backend_.poll(keys_);
+    take_poll();
     if (keys_.empty()) {
       if (keys_.input_ended()) {
         if (n == 0) {
@@ -121,12 +145,12 @@ int Pc::read_line(char* buf, int size) {
         break;
       }
       present();
-      backend_.wait(keys_, -1);
+      take_wait(-1);
       continue;
     }
     uint8_t c = keys_.pop();
     if (c == 0) {  // an extended key: drop its scan code too
-      if (keys_.empty()) backend_.wait(keys_, -1);
+      if (keys_.empty()) take_wait(-1);
       if (!keys_.empty()) keys_.pop();
       continue;
     }
@@ -164,13 +188,22 @@ int Pc::read_line(char* buf, int size) {
 }
 
 void Pc::delay(int ms) {
+  counted();
   idle_ = false;
-  if (ms > 0) backend_.sleep(keys_, ms);
+  if (ms > 0) take_sleep(ms);
   present_if_due();
 }
 
 int32_t Pc::clock() {
-  return static_cast<int32_t>(ticks_at(backend_.now_ms()));
+  counted();
+  const auto reading = static_cast<int32_t>(ticks_at(backend_.now_ms()));
+  return tape_ ? tape_->clock(reading) : reading;
+}
+
+int64_t Pc::time() {
+  counted();
+  const int64_t reading = backend_.calendar_seconds();
+  return tape_ ? tape_->time(reading) : reading;
 }
 
 int Pc::rand() {
@@ -184,6 +217,8 @@ void Pc::sound(int hz) {
 }
 
 void Pc::exit(int status) {
+  counted();
+  if (tape_) tape_->exit(status, screen_);
   speaker_.off();
   present();
   throw Exit{status};

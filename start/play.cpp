@@ -19,6 +19,7 @@
 #include "platform/sound.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
+#include "start/replay.hpp"
 
 namespace start {
 
@@ -44,6 +45,12 @@ void own_path(const char* argv0, char* out, int size) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+// The program's version, for its recordings.
+const char* version() {
+  static constexpr const char* kVersion = GORVEL_VERSION;
+  return kVersion[0] ? kVersion : "unknown";
 }
 
 bool has_terminal() {
@@ -117,15 +124,46 @@ int play(const Options& options, const char* argv0) {
   char dir[PATH_MAX + 1];
   platform::program_dir(path, dir, sizeof dir);
 
+  // A recording to play back is read whole, and checked, before any screen is touched.
+  std::unique_ptr<Playback> playback;
+  if (!options.replay.empty()) {
+    playback = std::make_unique<Playback>();
+    std::string error;
+    if (!playback->load(options.replay.c_str(), error)) {
+      std::fprintf(stderr, "gorvel: %s\n", error.c_str());
+      return 2;
+    }
+    if (options.check) {
+      const Outcome out = playback->run(nullptr, nullptr, path, 0);
+      std::printf("%s\n", out.line.c_str());
+      return out.status;
+    }
+  }
+
   platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
   std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, speaker);
   if (!machine) return 2;
-  platform::DiskFiles files;
+
+  if (playback) {
+    const Outcome out = playback->run(machine.get(), &speaker, path, options.speed,
+                                      [&speaker] { speaker.start(); });
+    speaker.off();
+    machine->close();
+    speaker.stop();
+    std::printf("%s\n", out.line.c_str());
+    if (out.signal) die_of(out.signal);
+    return out.status;
+  }
+
+  platform::DiskFiles disk;
+  std::unique_ptr<Recording> recording = options.record ? Recording::open(version()) : nullptr;
+  platform::Files& files = recording ? recording->files(disk) : disk;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
   platform::Pc pc(*machine, speaker, files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
+  if (recording) recording->attach(pc, *game);
   int status = 0, sig = 0;
   try {
     game->main();
@@ -133,6 +171,7 @@ int play(const Options& options, const char* argv0) {
     status = e.status;
     sig = e.signal;
   }
+  if (recording) recording->finish(status, sig, pc.screen());
   speaker.off();
   machine->close();
   speaker.stop();

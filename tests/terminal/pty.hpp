@@ -37,6 +37,7 @@ class Pty {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("GORVEL_RECORD", "0", 1);  // the tests' games are not kept
       execl(GORVEL_BINARY, GORVEL_BINARY, static_cast<char*>(nullptr));
       _exit(127);
     }
