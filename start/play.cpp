@@ -163,7 +163,10 @@ int play(const Options& options, const char* argv0) {
   platform::Pc pc(*machine, speaker, files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
-  if (recording) recording->attach(pc, *game);
+  if (recording) {
+    recording->attach(pc, *game);
+    recording->save_on_crash();
+  }
   int status = 0, sig = 0;
   try {
     game->main();

@@ -171,7 +171,7 @@ Recording::Recording(std::span<Recorder::Event> events, std::span<uint8_t> store
 }
 
 Recording::~Recording() {
-  platform::replay::disarm_crash_save();
+  platform::replay::disarm_crash_save(recorder_);
 }
 
 platform::Files& Recording::files(platform::Files& disk) {
@@ -185,6 +185,9 @@ void Recording::attach(platform::Pc& pc, Gorvel& g) {
   pc.set_tape(&recorder_);
   recorder_.points_from(&g.np);
   g.follow = [this](Gorvel::Moment m) { follow(m); };
+}
+
+void Recording::save_on_crash() {
   platform::replay::save_on_crash(recorder_, shelf_);
 }
 
@@ -220,7 +223,7 @@ void Recording::keep() {
 }
 
 void Recording::finish(int status, int signal, const platform::Screen& screen) {
-  platform::replay::disarm_crash_save();
+  platform::replay::disarm_crash_save(recorder_);
   if (!recorder_.ended()) recorder_.quit(status, signal, screen);
   keep();
 }

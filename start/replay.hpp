@@ -40,8 +40,11 @@ class Recording {
 
   // The score files as the game must use them: `disk` with every read and write noted.
   platform::Files& files(platform::Files& disk);
-  // Puts the recorder between the game and the PC; from now on crashes save the recording too.
+  // Puts the recorder between the game and the PC.
   void attach(platform::Pc& pc, game::Gorvel& g);
+  // From now on a crash saves the recording too. Call it once the machine is open: its own
+  // crash handlers then run after the recording is saved.
+  void save_on_crash();
   // The program ends with `status` (and `signal`, when one ended it): the recording is kept.
   void finish(int status, int signal, const platform::Screen& screen);
 

@@ -36,8 +36,9 @@ void save_on_crash(Recorder& recorder, const Shelf& shelf) {
   for (int sig : kCrashes) sigaction(sig, &sa, &g_before[sig]);
 }
 
-void disarm_crash_save() {
-  if (!g_recorder.exchange(nullptr)) return;
+void disarm_crash_save(Recorder& recorder) {
+  Recorder* armed = &recorder;
+  if (!g_recorder.compare_exchange_strong(armed, nullptr)) return;
   for (int sig : kCrashes) sigaction(sig, &g_before[sig], nullptr);
 }
 

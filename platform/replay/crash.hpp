@@ -11,7 +11,7 @@ namespace platform::replay {
 // Arms the crash handlers; call it after the machine has installed its own. Both must outlive
 // the arming.
 void save_on_crash(Recorder& recorder, const Shelf& shelf);
-// Puts the handlers found at arming back.
-void disarm_crash_save();
+// Puts the handlers found at arming back, if `recorder` is the one armed.
+void disarm_crash_save(Recorder& recorder);
 
 }  // namespace platform::replay

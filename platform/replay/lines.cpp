@@ -76,7 +76,7 @@ bool yes_no(std::string_view w, const char* yes, const char* no) {
 
 void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
   if (w.size() < lo || w.size() > hi)
-    throw Fault{std::string("a '") + std::string(w[2]) + "' line takes " +
+    throw Fault{"'" + std::string(w[2]) + "' takes " +
                 (lo == hi ? std::to_string(lo - 3)
                           : std::to_string(lo - 3) + " to " + std::to_string(hi - 3)) +
                 " values, not " + std::to_string(w.size() - 3)};
@@ -226,7 +226,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (w.empty()) continue;
       if (!out.lines.empty() && is_end(out.lines.back().kind))
         throw Fault{"a line after the recording's end"};
-      if (!in_body && !(w[0][0] >= '0' && w[0][0] <= '9')) {
+      if (!in_body && std::isalpha(static_cast<unsigned char>(w[0][0]))) {
         header_line(w, out, number_);
         continue;
       }

@@ -107,15 +107,18 @@ Shelf::Shelf(const char* dir) {
 }
 
 bool Shelf::is_recording(const char* name) {
-  // YYYY-MM-DD_HH-MM-SS_<points>[-k].replay
+  // YYYY-MM-DD_HH-MM-SS_<points>[_<n>].replay
   static constexpr char kShape[] = "dddd-dd-dd_dd-dd-dd_";
   const size_t len = std::strlen(name), shape = sizeof kShape - 1, suffix = std::strlen(kSuffix);
   if (len <= shape + suffix || std::strcmp(name + len - suffix, kSuffix) != 0) return false;
   for (size_t k = 0; k < shape; ++k)
     if (kShape[k] == 'd' ? !digits(name + k, 1) : name[k] != kShape[k]) return false;
-  for (size_t k = shape; k < len - suffix; ++k)
-    if (!digits(name + k, 1) && !(name[k] == '-' && k > shape)) return false;
-  return true;
+  int parts = 0;
+  for (size_t k = shape; k < len - suffix; ++k) {
+    if (digits(name + k, 1)) continue;
+    if (name[k] != '_' || k == shape || name[k - 1] == '_' || ++parts > 1) return false;
+  }
+  return name[len - suffix - 1] != '_';
 }
 
 bool Shelf::save(const Recorder& recording, char* name, int size) const {
@@ -125,7 +128,8 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
   for (int attempt = 1; attempt < 100; ++attempt) {
     leaf = Path();
     leaf.add(recording.began()).add("_").add(static_cast<long>(recording.points()));
-    if (attempt > 1) leaf.add("-").add(static_cast<long>(attempt));
+    // A second game begun in the same second with the same points sorts after the first.
+    if (attempt > 1) leaf.add("_").add(static_cast<long>(attempt));
     leaf.add(kSuffix);
     final_path = Path();
     final_path.add(dir_).add("/").add(leaf.s);

@@ -1,7 +1,8 @@
 #pragma once
 // The folder that keeps the last recordings: $XDG_STATE_HOME/gorvel/replays, by default
 // ~/.local/state/gorvel/replays. Each recording is one file named by the date and time its game
-// began and the game's points ("2024-06-10_14-03-22_58.replay"), written whole or not at all.
+// began and the game's points ("2024-06-10_14-03-22_58.replay"; "..._58_2.replay" for a second
+// one of the same second), written whole or not at all.
 
 #include <climits>
 
