@@ -202,6 +202,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
   int number_ = 0;
   bool in_body = false;
   uint64_t calls = 0;
+  int64_t last_clock = -1;
   try {
     size_t at = 0;
     if (text.find('\0') != std::string_view::npos) {
@@ -232,9 +233,16 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       }
       if (!in_body && !out.find("from"))
         throw Fault{"the header says nothing of where it starts ('from')"};
+      if (!in_body) last_clock = out.clock;
       in_body = true;
       Line l = body_line(w);
       l.number = number_;
+      // The clock never goes back; the game's sums of ticks count on it.
+      if (l.kind == Kind::kClock) {
+        if (static_cast<int64_t>(l.tick) - (l.count - 1) <= last_clock)
+          throw Fault{"a clock reading not after the one before"};
+        last_clock = l.tick;
+      }
       l.call = calls + l.gap;
       if (l.last_call() > kMaxCalls) throw Fault{"too many calls"};
       calls = l.last_call();
