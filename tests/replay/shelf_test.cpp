@@ -101,16 +101,18 @@ TEST(Shelf, ARecordingIsWrittenWholeUnderItsDateAndPointsInAFolderMadeForIt) {
   EXPECT_EQ(std::string(again), std::string(name).substr(0, std::strlen(name) - 7) + "_2.replay");
   EXPECT_TRUE(Shelf::is_recording(again));
 
-  TempDir view;
-  view.path = dir;
-  EXPECT_EQ(view.names(), (std::vector<std::string>{name, again}));  // no temporary file left
-  EXPECT_EQ(view.read(name), r.text());
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{name, again}));  // no temporary file left
+  std::ifstream in(dir + "/" + name);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.text());
   struct stat st;
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat((dir + "/" + name).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  view.path.clear();  // removed with d
 }
 
 TEST(Shelf, AFolderThatCannotBeMadeKeepsNothing) {
