@@ -1,6 +1,6 @@
 # Two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a minute of fuzzing the score-file reader, `make fuzz`, a clang build of its own; then the
-# tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
+# (a minute of fuzzing the score-file reader and the key decoder, `make fuzz`, a clang build of
+# its own; then the tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
 JOBS ?= $(shell nproc)
 
 .PHONY: play test build build-asan fuzz deps bench clean
@@ -27,16 +27,18 @@ test: build build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer needs clang; the plain and sanitizer builds stay GCC.
-FUZZ_SECONDS ?= 60
+# libFuzzer needs clang; the plain and sanitizer builds stay GCC. Each target (the score-file
+# reader, the key decoder) runs for FUZZ_SECONDS, from its seeds and what earlier runs found.
+FUZZ_SECONDS ?= 30
+FUZZ_RUN = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+FUZZ_ARGS = -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGORVEL_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz
-	@mkdir -p build-fuzz/corpus
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build-fuzz/tests/fuzz/top_fuzz \
-	  -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
-	  build-fuzz/corpus tests/fuzz/corpus
+	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz keys_fuzz
+	@mkdir -p build-fuzz/corpus-top build-fuzz/corpus-keys
+	$(FUZZ_RUN) build-fuzz/tests/fuzz/top_fuzz $(FUZZ_ARGS) build-fuzz/corpus-top tests/fuzz/corpus/top
+	$(FUZZ_RUN) build-fuzz/tests/fuzz/keys_fuzz $(FUZZ_ARGS) build-fuzz/corpus-keys tests/fuzz/corpus/keys
 
 bench: build
 	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done

@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/std_fds.hpp"
 #include "start/options.hpp"
 #include "start/play.hpp"
 
 int main(int argc, char** argv) {
+  if (!platform::open_std_fds()) return 2;
   start::Options options;
   std::string error;
   if (!start::parse(argc, argv, options, error)) {

@@ -7,7 +7,7 @@ namespace game {
 void Gorvel::main() {
   char dir[sizeof driverpad];
   platform::program_dir(pc.program_path(), dir, sizeof dir);
-  pc.files().score_dir(dir, driverpad, sizeof driverpad);
+  pc.files().score_dir(dir, Bestand, driverpad, sizeof driverpad);
 
   opening();
   pc.srand(static_cast<unsigned>(pc.time() & 0xFFFF));

@@ -12,7 +12,7 @@
 //   display/overzicht.cpp  overzicht: the picture of the whole field
 //   menu/menu.cpp     begin_waarden, begin_tekst: the settings menu
 //   menu/vraag.cpp    vraag_waarden: the practice size prompts
-//   scores/top.cpp    top, plaatsscore, codeer: the score file
+//   scores/top.cpp    top, plaatsscore, codeer: the score file (its bytes: scores/bestand.cpp)
 //   scores/lijst.cpp  scorelijst: the list and the replay prompt
 //   opening/opening.cpp  randje, opening, tekst: the title screen
 //   opening/rondje.cpp   rondje: the ring of stars
@@ -110,7 +110,7 @@ class Gorvel {
   int16 Ndx = 0, Ndy = 0, dx = 0, dy = 0;
   int32 klok = 0, over = 0, vorig = 0;
   char driverpad[4096 + 16] = {};  // a directory of any length Linux allows, plus a file name
-  const char* Bestand[2] = {"/Gorvel.sc1", "/Gorvel.sc2"};
+  static constexpr const char* Bestand[2] = {"/Gorvel.sc1", "/Gorvel.sc2"};
   int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
   int16 nnamen = 0;
   Naam lijst[40] = {};

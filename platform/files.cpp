@@ -1,9 +1,11 @@
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
+constexpr int kLockPollMs = 5;
 
 bool copy(char* out, size_t size, const char* a, const char* b = "", const char* c = "") {
   int n = std::snprintf(out, size, "%s%s%s", a, b, c);
@@ -28,9 +31,20 @@ size_t name_start(const char* path) {
   return slash ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
+// The folder that holds `path` (of at most PATH_MAX bytes), "." for a bare name.
+void folder(const char* path, char* out) {
+  size_t d = name_start(path);
+  if (d == 0) {
+    std::strcpy(out, ".");
+    return;
+  }
+  std::memcpy(out, path, d);
+  out[d] = 0;
+}
+
 // Follows `path` through any symbolic links to the file they name (which need not exist yet).
 bool resolve(const char* path, char* out) {
-  if (!copy(out, PATH_MAX, path)) return false;
+  if (!copy(out, PATH_MAX, path)) return errno = ENAMETOOLONG, false;
   for (int hops = 0; hops < kMaxLinks; ++hops) {
     struct stat st;
     if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
@@ -42,21 +56,19 @@ bool resolve(const char* path, char* out) {
     size_t d = link[0] == '/' ? 0 : name_start(out);
     char next[PATH_MAX];
     int m = std::snprintf(next, sizeof next, "%.*s%s", static_cast<int>(d), out, link);
-    if (m < 0 || m >= PATH_MAX) return false;
+    if (m < 0 || m >= PATH_MAX) return errno = ENAMETOOLONG, false;
     std::memcpy(out, next, static_cast<size_t>(m) + 1);
   }
   errno = ELOOP;
   return false;
 }
 
-// Creates the missing directories above `path`. Errors are left for the file's own creation
+// Creates the missing directories above `path`. Errors are left for the steps that need them
 // to find.
 void make_parents(const char* path) {
   char dir[PATH_MAX];
-  size_t d = name_start(path);
-  std::memcpy(dir, path, d);
-  dir[d] = 0;
-  for (size_t k = 1; k < d; ++k) {
+  folder(path, dir);
+  for (size_t k = 1; dir[k]; ++k) {
     if (dir[k] != '/') continue;
     dir[k] = 0;
     mkdir(dir, 0700);
@@ -64,12 +76,53 @@ void make_parents(const char* path) {
   }
 }
 
-// The temporary file beside `target`: its name hidden behind a dot and marked with the process.
+// The temporary file beside `target`: its name hidden behind a dot and marked with the process,
+// ".NAME.PID.N".
 bool temp_name(const char* target, int attempt, char* out) {
   size_t d = name_start(target);
   int n = std::snprintf(out, PATH_MAX, "%.*s.%s.%ld.%d", static_cast<int>(d), target, target + d,
                         static_cast<long>(getpid()), attempt);
   return n >= 0 && n < PATH_MAX;
+}
+
+// Reads the number at `p` (digits only), leaving `p` after it; -1 when there is none or it is
+// too large for a process number.
+long number(const char*& p) {
+  long v = 0;
+  const char* start = p;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > INT_MAX) return -1;
+  }
+  return p == start ? -1 : v;
+}
+
+// Whether `entry` is a temporary file of the list named `list` whose process no longer runs.
+bool stale_temp(const char* entry, const char* list) {
+  size_t n = std::strlen(list);
+  if (entry[0] != '.' || std::strncmp(entry + 1, list, n) != 0 || entry[n + 1] != '.') return false;
+  const char* p = entry + n + 2;
+  long pid = number(p);
+  if (pid <= 0 || *p++ != '.' || number(p) < 0 || *p) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what a write killed halfway left beside `target`. Only called with the list's lock
+// held, so no write of this list by a game that honours the lock can be in flight; the test
+// of the process is for the rest.
+void remove_stale(const char* target) {
+  char dir[PATH_MAX];
+  folder(target, dir);
+  DIR* d = opendir(dir);
+  if (!d) return;
+  const char* list = target + name_start(target);
+  while (const dirent* e = readdir(d)) {
+    struct stat st;
+    if (stale_temp(e->d_name, list) &&
+        fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
 }
 
 // The old file's owner, as far as the user may give it (root can; others only a group of
@@ -82,13 +135,32 @@ void keep_owner(int fd, const struct stat& old) {
 // The rename reaches the disk only with its directory.
 void sync_dir(const char* path) {
   char dir[PATH_MAX];
-  size_t d = name_start(path);
-  std::memcpy(dir, path, d);
-  dir[d] = 0;
-  int fd = open(d ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder(path, dir);
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// A file system that keeps no locks (some network and user-space ones): the list is then
+// written as it always was, unlocked, rather than never.
+bool no_locks(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == EBADF;
+}
+
+// Takes `how` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `ms` for another holder to let go.
+// A lock that another program holds past that is reported as EWOULDBLOCK.
+bool take_lock(int fd, int how, int ms) {
+  for (int waited = 0;; waited += kLockPollMs) {
+    if (flock(fd, how | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return no_locks(errno);
+    if (waited >= ms) return false;
+    usleep(kLockPollMs * 1000);
+  }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The home directory: $HOME, else the user database's entry.
@@ -101,74 +173,180 @@ const char* home() {
 
 }  // namespace
 
-int DiskFiles::read(const char* path, uint8_t* buf, int cap) {
-  // Not blocking on open, so a pipe in the file's place cannot hang the game.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
+bool DiskFiles::failed(const char* what, const char* path, const char* why) {
+  std::snprintf(reason_, sizeof reason_, "%s", why);
+  if (log_) std::fprintf(log_, "gorvel: could not %s %s: %s\n", what, path, why);
+  return false;
+}
+
+bool DiskFiles::failed(const char* what, const char* path, int err) {
+  if (err == EWOULDBLOCK) return failed(what, path, "locked by another program");
+  return failed(what, path, std::strerror(err));
+}
+
+int DiskFiles::read_all(int fd, uint8_t* buf, int cap) {
   int n = 0;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) n = -1;
-  while (n >= 0 && n < cap) {
-    ssize_t got = ::read(fd, buf + n, static_cast<size_t>(cap - n));
+  while (n < cap) {
+    ssize_t got = get(fd, buf + n, static_cast<size_t>(cap - n), n);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) n = -1;
-    if (got <= 0) break;
+    if (got < 0) return -1;
+    if (got == 0) break;
     n += static_cast<int>(got);
   }
-  close(fd);
   return n;
 }
 
-bool DiskFiles::write(const char* path, const uint8_t* data, int len) {
-  char target[PATH_MAX];
-  if (!resolve(path, target)) return false;
-  struct stat old;
-  bool exists = lstat(target, &old) == 0;
-  if (exists) {
-    // A list that could not be read would be replaced by one holding only the new score.
-    if (!S_ISREG(old.st_mode) || faccessat(AT_FDCWD, target, R_OK | W_OK, AT_EACCESS) != 0)
-      return false;
-  } else if (errno != ENOENT) {
-    return false;
-  } else {
-    make_parents(target);
+int DiskFiles::read(const char* path, uint8_t* buf, int cap) {
+  reason_[0] = 0;
+  // Not blocking on open, so a pipe in the file's place cannot hang the game.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return kNoFile;
+    failed("read", path, errno);
+    return kUnreadable;
   }
+  struct stat st;
+  int n = -1, err = 0;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = -1;  // a pipe or a device: no error number says so
+  else if (!take_lock(fd, LOCK_SH, lock_wait_ms) || (n = read_all(fd, buf, cap)) < 0)
+    err = errno;
+  close(fd);
+  if (n >= 0) return n;
+  if (err < 0)
+    failed("read", path, "not a regular file");
+  else
+    failed("read", path, err);
+  return kUnreadable;
+}
 
+bool DiskFiles::hold(const char* path, const char* target, Held& h) {
+  // A writer that replaced the list by rename while this one waited leaves it holding the old
+  // file: it lets go and takes the new one.
+  for (int tries = 0; tries < 100; ++tries) {
+    struct stat st;
+    if (lstat(target, &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return failed("write", path, "not a regular file");
+      int fd = open(target, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;
+      if (fd < 0) return failed("write", path, errno);
+      struct stat now;
+      if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+        int err = errno;
+        close(fd);
+        return failed("write", path, err);
+      }
+      if (fstat(fd, &h.st) == 0 && lstat(target, &now) == 0 && same_file(h.st, now)) {
+        h.fd = fd;
+        h.exists = true;
+        return true;
+      }
+      close(fd);
+      continue;
+    }
+    if (errno != ENOENT) return failed("write", path, errno);
+    make_parents(target);
+    char dir[PATH_MAX];
+    folder(target, dir);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failed("write", path, errno);
+    if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+      int err = errno;
+      close(fd);
+      return failed("write", path, err);
+    }
+    if (lstat(target, &st) != 0 && errno == ENOENT) {
+      h.fd = fd;
+      h.exists = false;
+      return true;
+    }
+    close(fd);  // another game made the list meanwhile
+  }
+  return failed("write", path, EWOULDBLOCK);
+}
+
+bool DiskFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
+  reason_[0] = 0;
+  char target[PATH_MAX];
+  if (!resolve(path, target)) return failed("write", path, errno);
+  Held h;
+  if (!hold(path, target, h)) return false;
+  bool ok = rewrite(path, target, h, buf, cap, change);
+  close(h.fd);  // and with it the lock
+  return ok;
+}
+
+bool DiskFiles::rewrite(const char* path, const char* target, const Held& h, uint8_t* buf, int cap,
+                        Change& change) {
+  int n = kNoFile;
+  if (h.exists && (n = read_all(h.fd, buf, cap)) < 0) return failed("read", path, errno);
+  int len = change.make(buf, n, cap);
+  if (len < 0) return true;
+  if (h.exists) {
+    char dir[PATH_MAX];
+    folder(target, dir);
+    if (h.st.st_nlink > 1 || faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0)
+      return in_place(path, h.fd, buf, len);
+  }
+  return by_rename(path, target, h, buf, len);
+}
+
+bool DiskFiles::in_place(const char* path, int fd, const uint8_t* data, int len) {
+  // Room first, so that a full disk fails before a byte of the list has changed.
+  if (len > 0 && reserve(fd, len) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    return failed("write", path, errno);
+  for (int done = 0; done < len;) {
+    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed("write", path, n < 0 ? errno : EIO);
+    done += static_cast<int>(n);
+  }
+  if (ftruncate(fd, len) != 0 || flush(fd) != 0) return failed("write", path, errno);
+  return true;
+}
+
+bool DiskFiles::by_rename(const char* path, const char* target, const Held& h, const uint8_t* data,
+                          int len) {
+  remove_stale(target);
   char temp[PATH_MAX];
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    if (!temp_name(target, attempt, temp)) return false;
+    if (!temp_name(target, attempt, temp)) return failed("write", path, ENAMETOOLONG);
     fd = create(temp);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return failed("write", path, errno);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return failed("write", path, EEXIST);
 
-  bool ok = true;
-  for (int done = 0; ok && done < len;) {
-    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done));
+  int err = 0;
+  for (int done = 0; !err && done < len;) {
+    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done), done);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<int>(n);
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<int>(n);
   }
-  if (ok && exists) {
-    keep_owner(fd, old);
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
+  if (!err && h.exists) {
+    keep_owner(fd, h.st);
+    if (fchmod(fd, h.st.st_mode & 07777) != 0) err = errno;
   }
-  ok = ok && flush(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && replace(temp, target) == 0;
-  if (!ok) {
+  if (!err && flush(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && replace(temp, target) != 0) err = errno;
+  if (err) {
     unlink(temp);
-    return false;
+    return failed("write", path, err);
   }
   sync_dir(target);
   return true;
 }
 
-void DiskFiles::score_dir(const char* program_dir, char* out, int size) {
+void DiskFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                          int size) {
   auto n = static_cast<size_t>(size);
-  static constexpr const char* kLists[] = {"/Gorvel.sc1", "/Gorvel.sc2"};
-  for (const char* name : kLists) {
+  for (const char* name : names) {
     char path[PATH_MAX];
     struct stat st;
     if (copy(path, sizeof path, program_dir, name) && lstat(path, &st) == 0 &&
@@ -186,8 +364,16 @@ int DiskFiles::create(const char* path) {
   return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-ssize_t DiskFiles::put(int fd, const void* data, size_t n) {
-  return ::write(fd, data, n);
+ssize_t DiskFiles::get(int fd, void* buf, size_t n, off_t at) {
+  return pread(fd, buf, n, at);
+}
+
+ssize_t DiskFiles::put(int fd, const void* data, size_t n, off_t at) {
+  return pwrite(fd, data, n, at);
+}
+
+int DiskFiles::reserve(int fd, off_t len) {
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, len);
 }
 
 int DiskFiles::flush(int fd) {

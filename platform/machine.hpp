@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/screen.hpp"
 
@@ -110,18 +111,43 @@ class Speaker {
   virtual void off() = 0;
 };
 
-// Files as the score lists need them.
+// Files as the score lists need them. A machine that keeps them on a real disk tells the user
+// which file failed and why, in one line on standard error, at the moment it fails.
 class Files {
  public:
   virtual ~Files() = default;
-  // Reads at most `cap` bytes from the start of the file; -1 when it cannot be opened.
+
+  // What `read` gives instead of a length.
+  static constexpr int kNoFile = -1;      // there is no such file
+  static constexpr int kUnreadable = -2;  // the file is there but cannot be read
+
+  // Reads at most `cap` bytes from the start of the file: their count, or kNoFile, or
+  // kUnreadable.
   virtual int read(const char* path, uint8_t* buf, int cap) = 0;
-  // Replaces the file's content as a whole: on any failure the old file is left as it was and
-  // the result is false.
-  virtual bool write(const char* path, const uint8_t* data, int len) = 0;
+
+  // Makes a file's new content from what it holds now.
+  class Change {
+   public:
+    // `buf` holds the file's first `n` bytes (`n` is kNoFile when there is no file yet). Puts
+    // the new content into `buf` (room for `cap` bytes) and gives its length, or -1 to leave
+    // the file as it is.
+    virtual int make(uint8_t* buf, int n, int cap) = 0;
+
+   protected:
+    ~Change() = default;
+  };
+  // Reads the file, lets `change` make its new content and replaces it whole, holding off
+  // every other `update` of the file, in this program or another, from the read to the end of
+  // the write, and no longer. `buf` (of `cap` bytes) is the room for the content. False when
+  // the file could not be read (other than not being there yet) or written; it is then left
+  // as it was.
+  virtual bool update(const char* path, uint8_t* buf, int cap, Change& change) = 0;
+
   // Writes into `out` (of `size` bytes) the directory that holds the score lists, given the
-  // program's own directory.
-  virtual void score_dir(const char* program_dir, char* out, int size) = 0;
+  // program's own directory and the lists' names as they are appended to a directory (each
+  // begins with '/').
+  virtual void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                         int size) = 0;
 };
 
 }  // namespace platform

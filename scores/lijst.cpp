@@ -9,9 +9,11 @@ void Gorvel::scorelijst(int16 Score, int16 Deler, const char* Bestand) {
     lijst[i].punten = 0;
     lijst[i].naam[0] = 0;
   }
-  if (!top(Score, Deler, Bestand)) {
+  int16 erin = top(Score, Deler, Bestand);
+  if (erin < 0) pc.clrscr();  // a list that cannot be read is not written either
+  if (erin == 0) {
     i = 100;  // no entry is new: nothing is marked
-  } else if (!plaatsscore(Score, Deler, Bestand)) {
+  } else if (erin < 0 || !plaatsscore(Score, Deler, Bestand)) {
     pc.printf("Kan lijst niet wegschrijven");
     pc.getch();
     return;

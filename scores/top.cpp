@@ -1,61 +1,41 @@
-#include <cstdint>
+#include <cstring>
 
 #include "game/gorvel.hpp"
+#include "scores/bestand.hpp"
 
 namespace game {
 
 namespace {
 
-constexpr int16 kPlaatsen = 40;
-constexpr int kNaamVeld = 13;  // the name field of a record, filled out with spaces
-constexpr int kRecord = kNaamVeld + 2;
-// Every byte of a record may stand on disk as two (0x0D 0x0A for each 0x0A), so this holds the
-// whole of a full list; reading never needs a byte beyond it.
-constexpr int kBestandMax = kPlaatsen * kRecord * 2;
+// The new entry goes into the list as it stands at the moment of writing, not as it stood when
+// the name was asked: another game may have written it while the player typed. Runs while the
+// list is held against every other writer, and only for as long as it takes.
+struct Invoegen final : platform::Files::Change {
+  Invoegen(Gorvel& g, int16 Score, int16 Deler, const char* naam)
+      : g(g), Score(Score), Deler(Deler), naam(naam) {}
 
-// The name substitution of the score files: each byte pairs with itself XOR 0xB7, so printable
-// names come out as bytes from 0x80 up. The bytes a scrambled name must never hold (0x00 ends the
-// name, 0x0A ends a line, 0x0D and 0x1A are DOS text-file marks, 0x20 is the filler) stay
-// themselves, and their five partners pair up among themselves instead. Part of the file format:
-// it never changes.
-constexpr uint8_t kVast[] = {0x00, 0x0A, 0x0D, 0x1A, 0x20};
-struct Vervanging {
-  uint8_t t[256];
-  constexpr Vervanging() : t() {
-    for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(b ^ 0xB7);
-    for (uint8_t b : kVast) t[b] = b;
-    paar(0xB7, 0xBD);  // the partners of 0x00 and 0x0A
-    paar(0xBA, 0xAD);  // of 0x0D and 0x1A
-    paar(0x97, 0x97);  // of 0x20: left over, so it stays itself
+  int make(uint8_t* buf, int n, int /*cap: kBestandMax, the game's own buffer*/) override {
+    bool bestaat = n >= 0;
+    g.nnamen = bestaat ? lees_lijst(buf, n, Deler, g.lijst) : 0;
+    if (!komt_erin(Score, bestaat, g.nnamen, g.lijst)) {
+      g.i = 100;  // pushed out meanwhile: the list stays as it is, nothing is marked
+      return -1;
+    }
+    int16 oud = g.nnamen;
+    if (g.nnamen < kPlaatsen) ++g.nnamen;
+    for (g.i = 0; g.i < oud && g.lijst[g.i].punten >= Score; ++g.i) {
+    }
+    if (g.i == oud) g.i = g.nnamen - 1;
+    for (g.j = g.nnamen - 2; g.j >= g.i; --g.j) g.lijst[g.j + 1] = g.lijst[g.j];
+    std::memcpy(g.lijst[g.i].naam, naam, kNaamVeld);
+    g.lijst[g.i].punten = Score;
+    g.codeer(g.i);
+    return schrijf_lijst(g.lijst, g.nnamen, Deler, buf);
   }
-  constexpr void paar(int a, int b) {
-    t[a] = static_cast<uint8_t>(b);
-    t[b] = static_cast<uint8_t>(a);
-  }
-};
-constexpr Vervanging vervanging;
 
-// A score file as the DOS text-file layer read it: a 0x0D directly before a 0x0A is dropped.
-struct Lezer {
-  const uint8_t* p;
-  int n;
-  int pos = 0;
-  int getc() {
-    if (pos >= n) return -1;
-    uint8_t c = p[pos++];
-    if (c == 0x0D && pos < n && p[pos] == 0x0A) c = p[pos++];
-    return c;
-  }
-};
-
-// The record writer's side of the same layer: every 0x0A goes out as 0x0D 0x0A.
-struct Schrijver {
-  uint8_t* p;
-  int n = 0;
-  void putc(uint8_t c) {
-    if (c == 0x0A) p[n++] = 0x0D;
-    p[n++] = c;
-  }
+  Gorvel& g;
+  int16 Score, Deler;
+  const char* naam;
 };
 
 }  // namespace
@@ -64,44 +44,19 @@ int16 Gorvel::top(int16 Score, int16 Deler, const char* Bestand) {
   nnamen = 0;
   uint8_t buf[kBestandMax];
   int n = pc.files().read(Bestand, buf, sizeof buf);
-  if (n < 0) return 1;
-
-  Lezer lees{buf, n};
-  while (nnamen < kPlaatsen) {
-    Naam& e = lijst[nnamen];
-    int k = 0;
-    while (k < kNaamVeld) {
-      int c = lees.getc();
-      if (c < 0) break;
-      e.naam[k++] = static_cast<char>(c);
-      if (c == 0x0A) break;
-    }
-    if (k == 0) break;
-    e.naam[k] = 0;
-    // A byte missing at the end of the file reads as -1; the value is 16-bit arithmetic.
-    int hoog = lees.getc();
-    int laag = lees.getc();
-    e.punten = static_cast<int16>((hoog * 256 + laag) * Deler);
-    if (nnamen > 0 && lijst[nnamen - 1].punten < e.punten) break;
-    ++nnamen;
-  }
-
-  if (Score != 0 && (nnamen < kPlaatsen || Score > lijst[kPlaatsen - 1].punten)) return 1;
+  // A list that is there but cannot be read must not be replaced by one holding only the new
+  // score.
+  if (n == platform::Files::kUnreadable) return -1;
+  if (n >= 0) nnamen = lees_lijst(buf, n, Deler, lijst);
+  if (komt_erin(Score, n >= 0, nnamen, lijst)) return 1;
   pc.gotoxy(16, 22);
   pc.cprintf("Helaas, geen top-%d score, volgende keer beter!!", kPlaatsen);
   return 0;
 }
 
 int16 Gorvel::plaatsscore(int16 Score, int16 Deler, const char* Bestand) {
-  int16 oud = nnamen;
-  if (nnamen < kPlaatsen) ++nnamen;
-  for (i = 0; i < oud && lijst[i].punten >= Score; ++i) {
-  }
-  if (i == oud) i = nnamen - 1;
-  for (j = nnamen - 2; j >= i; --j) lijst[j + 1] = lijst[j];
-
   pc.cputs("Geef je naam: ");
-  char* naam = lijst[i].naam;
+  char naam[kNaamVeld] = {};
   if (pc.read_line(naam, kNaamVeld) < 0) naam[0] = 0;  // end of input: an empty name
   for (int k = 0; naam[k]; ++k) {
     auto c = static_cast<uint8_t>(naam[k]);
@@ -110,28 +65,15 @@ int16 Gorvel::plaatsscore(int16 Score, int16 Deler, const char* Bestand) {
       break;
     }
   }
-  lijst[i].punten = Score;
-  codeer(i);
   pc.clrscr();
 
+  Invoegen nieuw(*this, Score, Deler, naam);
   uint8_t buf[kBestandMax];
-  Schrijver schrijf{buf};
-  for (int16 e = 0; e < nnamen; ++e) {
-    const char* s = lijst[e].naam;
-    int k = 0;
-    for (; k < kNaamVeld && s[k]; ++k) schrijf.putc(static_cast<uint8_t>(s[k]));
-    for (; k < kNaamVeld; ++k) schrijf.putc(' ');
-    auto waarde = static_cast<uint16_t>(static_cast<int16>(lijst[e].punten / Deler));
-    schrijf.putc(static_cast<uint8_t>(waarde >> 8));
-    schrijf.putc(static_cast<uint8_t>(waarde & 0xFF));
-  }
-  return pc.files().write(Bestand, buf, schrijf.n) ? 1 : 0;
+  return pc.files().update(Bestand, buf, sizeof buf, nieuw) ? 1 : 0;
 }
 
 void Gorvel::codeer(int16 n) {
-  for (char* p = lijst[n].naam; *p; ++p) {
-    if (*p != ' ') *p = static_cast<char>(vervanging.t[static_cast<uint8_t>(*p)]);
-  }
+  codeer_naam(lijst[n].naam);
 }
 
 }  // namespace game

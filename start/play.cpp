@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
+#include "platform/shared_speaker.hpp"
 #include "platform/sound.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
@@ -141,15 +142,17 @@ int play(const Options& options, const char* argv0) {
   }
 
   platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
-  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, speaker);
+  // The game's tones and the window's beep share the one speaker.
+  platform::SharedSpeaker shared(speaker);
+  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
   if (!machine) return 2;
 
   if (playback) {
-    const Outcome out = playback->run(machine.get(), &speaker, path, options.speed,
+    const Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
                                       [&speaker] { speaker.start(); });
     speaker.off();
-    machine->close();
     speaker.stop();
+    machine->close();
     std::printf("%s\n", out.line.c_str());
     if (out.signal) die_of(out.signal);
     return out.status;
@@ -160,7 +163,7 @@ int play(const Options& options, const char* argv0) {
   platform::Files& files = recording ? recording->files(disk) : disk;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
-  platform::Pc pc(*machine, speaker, files, path);
+  platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   if (recording) {
@@ -176,8 +179,9 @@ int play(const Options& options, const char* argv0) {
   }
   if (recording) recording->finish(status, sig, pc.screen());
   speaker.off();
-  machine->close();
+  // The sound system is shut down before the window's video: SDL counts its users of both.
   speaker.stop();
+  machine->close();
   if (sig) die_of(sig);
   return status;
 }

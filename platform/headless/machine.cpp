@@ -87,23 +87,40 @@ void Machine::show_picture(const Frame& frame) {
   }
 }
 
-int MemFiles::read(const char* path, uint8_t* buf, int cap) {
-  auto it = files.find(path);
-  if (it == files.end()) return -1;
-  int n = std::min(cap, static_cast<int>(it->second.size()));
-  if (n > 0)
-    std::memcpy(buf, it->second.data(), static_cast<size_t>(n));  // an empty file has no data
+namespace {
+
+int copy_out(const std::vector<uint8_t>& f, uint8_t* buf, int cap) {
+  int n = std::min(cap, static_cast<int>(f.size()));
+  if (n > 0) std::memcpy(buf, f.data(), static_cast<size_t>(n));  // an empty file has no data
   return n;
 }
 
-bool MemFiles::write(const char* path, const uint8_t* data, int len) {
+}  // namespace
+
+int MemFiles::read(const char* path, uint8_t* buf, int cap) {
+  auto it = files.find(path);
+  int n = it == files.end() ? kNoFile : fail_reads ? kUnreadable : copy_out(it->second, buf, cap);
+  if (after_read) after_read(path);
+  return n;
+}
+
+bool MemFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
+  if (locked_.count(path)) return false;
+  auto it = files.find(path);
+  if (it != files.end() && fail_reads) return false;
+  locked_.insert(path);
+  int len = change.make(buf, it == files.end() ? kNoFile : copy_out(it->second, buf, cap), cap);
+  locked_.erase(path);
+  if (len < 0) return true;
   if (fail_writes) return false;
-  files[path].assign(data, data + len);
+  files[path].assign(buf, buf + len);
   return true;
 }
 
-void MemFiles::score_dir(const char* program_dir, char* out, int size) {
+void MemFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                         int size) {
   (void)program_dir;
+  (void)names;
   std::snprintf(out, static_cast<size_t>(size), "%s", dir.c_str());
 }
 

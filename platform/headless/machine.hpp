@@ -3,7 +3,9 @@
 // when the game waits, the speaker and the bell are recorded, files live in memory.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -92,16 +94,26 @@ class Machine : public Backend, public Speaker {
   int64_t now_ = 0;
 };
 
-// Files in memory, with a switch that makes every write fail.
+// Files in memory, with switches that make reads or writes fail, and a hook that lets a test
+// run another game between this one's steps.
 class MemFiles : public Files {
  public:
   std::map<std::string, std::vector<uint8_t>> files;
-  bool fail_writes = false;
+  bool fail_reads = false;   // an existing file cannot be read, as on a failing disk
+  bool fail_writes = false;  // no file can be written
   std::string dir = "/game";
+  // Called after every `read` (not the one inside `update`) with the file's path.
+  std::function<void(const std::string&)> after_read;
 
   int read(const char* path, uint8_t* buf, int cap) override;
-  bool write(const char* path, const uint8_t* data, int len) override;
-  void score_dir(const char* program_dir, char* out, int size) override;
+  bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
+  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                 int size) override;
+
+ private:
+  // The files an `update` holds at this moment: another `update` of one of them fails, as a
+  // game's does that finds the list locked for too long.
+  std::set<std::string> locked_;
 };
 
 }  // namespace platform::headless

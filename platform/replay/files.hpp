@@ -1,6 +1,7 @@
 #pragma once
-// The score files seen through a recording: read and written as ever while the recorder notes
-// it, or, in playback, as they were then and never written.
+// The score files seen through a recording: read and updated as ever while the recorder notes
+// what the game was given and what it made of it, or, in playback, as they were then and never
+// written.
 
 #include "platform/machine.hpp"
 #include "platform/replay/player.hpp"
@@ -12,9 +13,10 @@ class RecordedFiles : public Files {
  public:
   RecordedFiles(Files& files, Recorder& recorder) : files_(files), recorder_(recorder) {}
   int read(const char* path, uint8_t* buf, int cap) override;
-  bool write(const char* path, const uint8_t* data, int len) override;
-  void score_dir(const char* program_dir, char* out, int size) override {
-    files_.score_dir(program_dir, out, size);
+  bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
+  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                 int size) override {
+    files_.score_dir(program_dir, names, out, size);
   }
 
  private:
@@ -28,11 +30,12 @@ class PlayedFiles : public Files {
   int read(const char* path, uint8_t* buf, int cap) override {
     return player_.read(path, buf, cap);
   }
-  bool write(const char* path, const uint8_t* data, int len) override {
-    return player_.write(path, data, len);
+  bool update(const char* path, uint8_t* buf, int cap, Change& change) override {
+    return player_.update(path, buf, cap, change);
   }
   // Where the lists were does not matter: only their names are recorded.
-  void score_dir(const char* program_dir, char* out, int size) override;
+  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
+                 int size) override;
 
  private:
   Player& player_;

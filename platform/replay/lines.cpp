@@ -110,7 +110,7 @@ Line body_line(const std::vector<std::string_view>& w) {
     case Kind::kRead: {
       expect(w, 5, 6);
       l.name = file_name(w[3]);
-      l.value = number<int64_t>(w[4], -1, kMaxRead, "length");
+      l.value = number<int64_t>(w[4], -2, kMaxRead, "length");
       std::string_view hex = w.size() == 6 ? w[5] : std::string_view();
       if (hex.size() != static_cast<size_t>(l.value > 0 ? l.value * 2 : 0))
         throw Fault{"the content read is not " + std::to_string(l.value > 0 ? l.value : 0) +
@@ -123,10 +123,11 @@ Line body_line(const std::vector<std::string_view>& w) {
       break;
     }
     case Kind::kWrite:
-      expect(w, 6, 6);
+      expect(w, 7, 7);
       l.name = file_name(w[3]);
       l.value = yes_no(w[4], "ok", "failed");
-      l.sum = hex_sum(w[5]);
+      l.made = number<int32_t>(w[5], -1, kMaxRead, "length");
+      l.sum = hex_sum(w[6]);
       break;
     case Kind::kPicture:
       expect(w, 4, 4);

@@ -45,10 +45,11 @@ struct Line {
   int32_t tick = 0;   // the clock tick it came at (for a run: the last reading)
   Kind kind = Kind::kClock;
   uint32_t count = 1;          // kClock: readings in the run
+  int32_t made = -1;           // kWrite: the length of the content the game made; -1 for none
   std::vector<uint8_t> bytes;  // kKey: the bytes; kRead: the file's content
   std::string name;            // kRead, kWrite: the file's name, without its directory
-  int64_t value = 0;  // kTime: the second; kRead: bytes read, -1 for no file; kWrite, kPicture:
-                      // 1 yes, 0 no; kExit, kQuit: the exit status
+  int64_t value = 0;  // kTime: the second; kRead: bytes read, or Files::kNoFile or kUnreadable;
+                      // kWrite, kPicture: 1 yes, 0 no; kExit, kQuit: the exit status
   int signal = 0;     // kQuit (0: none), kCrash
   uint32_t sum =
       0;  // kWrite: of the bytes; kRound: of the game; kOver, kExit, kQuit: of the screen

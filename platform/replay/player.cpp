@@ -227,21 +227,34 @@ int Player::read(const char* path, uint8_t* buf, int cap) {
   if (l.name != base_name(path))
     diverged(&l, std::string("the game reads ") + base_name(path) + ", the recording " + l.name);
   next();
-  if (l.value < 0) return -1;
+  if (l.value < 0) return static_cast<int>(l.value);
   const int n = static_cast<int>(l.bytes.size()) < cap ? static_cast<int>(l.bytes.size()) : cap;
   if (n > 0) std::memcpy(buf, l.bytes.data(), static_cast<size_t>(n));
   return n;
 }
 
-bool Player::write(const char* path, const uint8_t* data, int len) {
+// The game is given the list as the update found it then, and must make of it what it made.
+bool Player::update(const char* path, uint8_t* buf, int cap, Files::Change& change) {
   call();
+  int made = -1;
+  if (here(Kind::kRead)) {
+    const Line& l = *at();
+    if (l.name != base_name(path))
+      diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " + l.name);
+    next();
+    int n = static_cast<int>(l.value);
+    if (n > cap) n = cap;
+    if (n > 0) std::memcpy(buf, l.bytes.data(), static_cast<size_t>(n));
+    made = change.make(buf, n, cap);
+  }
   const Line& l = expect(Kind::kWrite, "writes a score file");
-  const size_t n = len > 0 ? static_cast<size_t>(len) : 0;
+  const size_t len = made > 0 ? static_cast<size_t>(made) : 0;
   if (l.name != base_name(path))
     diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " + l.name);
-  if (sum(data, n) != l.sum) diverged(&l, "the game writes another list than the recording");
+  if (l.made != made || l.sum != sum(buf, len))
+    diverged(&l, "the game makes another list than the recording");
   next();
-  if (l.value) written[l.name].assign(data, data + n);
+  if (l.value && made >= 0) written[l.name].assign(buf, buf + len);
   return l.value != 0;
 }
 

@@ -40,7 +40,7 @@ class Player : public Tape {
   // The score files, as they were read and written then. Nothing is written now; what the game
   // writes is kept in `written`, by file name.
   int read(const char* path, uint8_t* buf, int cap);
-  bool write(const char* path, const uint8_t* data, int len);
+  bool update(const char* path, uint8_t* buf, int cap, Files::Change& change);
   std::map<std::string, std::vector<uint8_t>> written;
 
   // The checks of the game's course, at the moments they were recorded at.

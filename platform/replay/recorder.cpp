@@ -358,7 +358,6 @@ void Recorder::name_of(const char* path, uint32_t& at) {
 }
 
 void Recorder::read(const char* path, const uint8_t* data, int n) {
-  ++calls_;
   uint32_t at, rest;
   name_of(path, at);
   const uint32_t len = n > 0 ? static_cast<uint32_t>(n) : 0;
@@ -373,14 +372,14 @@ void Recorder::read(const char* path, const uint8_t* data, int n) {
   }
 }
 
-void Recorder::wrote(const char* path, const uint8_t* data, int len, bool ok) {
-  ++calls_;
+void Recorder::wrote(const char* path, int made, uint32_t made_sum, bool ok) {
   uint32_t at, rest;
   name_of(path, at);
-  uint8_t* b = keep_bytes(sizeof(uint32_t), rest);
+  uint8_t* b = keep_bytes(sizeof(int32_t) + sizeof(uint32_t), rest);
   if (!b) return;
-  const uint32_t s = sum(data, len > 0 ? static_cast<size_t>(len) : 0);
-  std::memcpy(b, &s, sizeof s);
+  const int32_t len = made;
+  std::memcpy(b, &len, sizeof len);
+  std::memcpy(b + sizeof len, &made_sum, sizeof made_sum);
   if (Event* e = add(Kind::kWrite, last_clock_)) {
     e->n = ok;
     e->v.at = at;
@@ -479,9 +478,12 @@ bool Recorder::write(int fd) const {
       }
       case Kind::kWrite: {
         const char* name = reinterpret_cast<const char*>(store_.data() + e.v.at);
+        const uint8_t* rest = store_.data() + e.v.at + std::strlen(name) + 1;
+        int32_t len;
         uint32_t s;
-        std::memcpy(&s, store_.data() + e.v.at + std::strlen(name) + 1, sizeof s);
-        o.s(name).c(' ').s(e.n ? "ok" : "failed").c(' ').hex(s, 8);
+        std::memcpy(&len, rest, sizeof len);
+        std::memcpy(&s, rest + sizeof len, sizeof s);
+        o.s(name).c(' ').s(e.n ? "ok" : "failed").c(' ').num(len).c(' ').hex(s, 8);
         break;
       }
       case Kind::kPicture:

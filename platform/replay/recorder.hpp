@@ -74,9 +74,11 @@ class Recorder : public Tape {
   bool picture(bool opened) override;
   void exit(int status, const Screen& screen) override;
 
-  // The score files' reads and writes (counted calls of their own).
+  // A score file read: `n` bytes of `data`, or Files::kNoFile or kUnreadable.
   void read(const char* path, const uint8_t* data, int n);
-  void wrote(const char* path, const uint8_t* data, int len, bool ok);
+  // A score file updated (or not): the length of the content the game made (-1: none, the file
+  // left as it was) and its checksum.
+  void wrote(const char* path, int made, uint32_t made_sum, bool ok);
 
  private:
   void begin(bool from_menu);

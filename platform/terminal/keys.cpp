@@ -55,6 +55,8 @@ struct AltByte {
 };
 constexpr AltByte kAltBytes[] = {{8, 14}, {127, 14}, {13, 28}, {10, 28}, {9, 165}};
 
+}  // namespace
+
 int alt_scan(uint8_t c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
   for (const AltRow& row : kAltRows)
@@ -64,6 +66,8 @@ int alt_scan(uint8_t c) {
     if (a.byte == c) return a.scan;
   return -1;
 }
+
+namespace {
 
 // The common forms of key sequences, for what the terminal's description does not name.
 // CSI final bytes (after Esc [ and optional "1;mod"):
@@ -116,6 +120,13 @@ struct Params {
   int count = 0;
 };
 
+// Adds a digit to a number read from the terminal. Past every key's number it grows no more:
+// a long run of digits stays too large, it never overflows or wraps round to a key.
+constexpr int kNumberLimit = 10000;
+void add_digit(int& v, uint8_t c) {
+  if (v < kNumberLimit) v = v * 10 + (c - '0');
+}
+
 Decoded named(int used, Named key, Mod mod) {
   return {used, -1, scan_code(key, mod)};
 }
@@ -146,8 +157,7 @@ Decoded csi(const uint8_t* p, int n) {
           ++params.count;
         in_number = true;
       }
-      int& v = params.v[params.count - 1];
-      if (v < 10000) v = v * 10 + (c - '0');
+      add_digit(params.v[params.count - 1], c);
     } else if (c == ';' || c == ':') {
       if (!in_number) {
         if (params.count == kMaxParams)
@@ -179,10 +189,12 @@ Decoded csi(const uint8_t* p, int n) {
   return nothing(0);
 }
 
-// rxvt's Shift forms: Esc [ n $. Returns `used` -1 when the bytes are not of that form.
+// rxvt's Shift forms: Esc [ n $. Returns `used` -1 when the bytes are not of that form. A run
+// of digits longer than a sequence may be is left to `csi`, which drops it at the same length
+// however the bytes came in.
 Decoded rxvt_shift(const uint8_t* p, int n) {
   int v = 0, i = 0;
-  while (i < n && p[i] >= '0' && p[i] <= '9') v = v * 10 + (p[i++] - '0');
+  while (i < n && i < kMaxSequence && p[i] >= '0' && p[i] <= '9') add_digit(v, p[i++]);
   if (i == 0 || i >= n || p[i] != '$') return nothing(-1);
   for (const TildeKey& t : kTildeKeys)
     if (t.n == v) return named(2 + i + 1, t.key, Mod::kShift);

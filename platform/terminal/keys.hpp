@@ -40,6 +40,10 @@ enum class Mod : uint8_t { kNone, kShift, kCtrl, kAlt };
 // The PC's scan code of `key` held with `mod`.
 uint8_t scan_code(Named key, Mod mod);
 
+// The PC's scan code of Alt with the character key `c` (a letter of either case, a digit, a
+// punctuation key, Backspace, Enter or Tab), or -1 for a key Alt gives no code with.
+int alt_scan(uint8_t c);
+
 // The modifier of an xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
 Mod xterm_mod(int param);
 

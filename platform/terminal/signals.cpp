@@ -16,11 +16,35 @@ namespace platform::terminal::signals {
 
 namespace {
 
-// Noted signals, in the order `take` hands them out.
-constexpr int kNoted[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The crashes: the program itself went wrong, or something sent it a crash's signal. The
+// handler gives the terminal back at once and lets the crash take its course. These are the
+// signals the sound's threads leave unblocked (platform/sound.cpp, platform/audio/speaker.cpp):
+// every other one comes to the main thread, which notes it.
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// What the game does something with; `take` hands these out after the ending signals.
+constexpr int kGameSignals[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+// Signals whose default action does not end the process (it ignores them, stops or continues),
+// and the two no handler can take. Every other signal ends the process.
+constexpr int kNotEnding[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP,
+                              SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
 
-volatile sig_atomic_t g_came[64];
+template <size_t N>
+bool among(int sig, const int (&set)[N]) {
+  for (int s : set)
+    if (s == sig) return true;
+  return false;
+}
+
+// A signal that would end the program, other than a crash and Ctrl-C: noted, it ends the game,
+// and the program then dies of it with the terminal given back.
+bool ending(int sig) {
+  return !among(sig, kNotEnding) && !among(sig, kCrashes) && sig != SIGINT;
+}
+
+volatile sig_atomic_t g_came[NSIG];
+// What each signal did before `install`, and whether `install` replaced it.
+struct sigaction g_before[NSIG];
+bool g_replaced[NSIG];
 int g_pipe[2] = {-1, -1};
 
 // For the crash handler: plain data, read only by async-signal-safe code.
@@ -67,24 +91,51 @@ void crash(int sig) {
   raise(sig);
 }
 
-void set(int sig, void (*handler)(int), int flags) {
+struct sigaction action(void (*handler)(int), int flags) {
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
+  return sa;
+}
+
+void set(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa = action(handler, flags);
   sigaction(sig, &sa, nullptr);
+}
+
+// Takes over `sig`, keeping what it did before for `uninstall`. With `keep_ignored`, a signal
+// ignored from the start (the parent chose so) stays ignored: it would not have ended the program.
+void take_over(int sig, void (*handler)(int), int flags, bool keep_ignored) {
+  if (sigaction(sig, nullptr, &g_before[sig]) != 0) return;  // reserved by the C library
+  if (keep_ignored && g_before[sig].sa_handler == SIG_IGN) return;
+  struct sigaction sa = action(handler, flags);
+  g_replaced[sig] = sigaction(sig, &sa, nullptr) == 0;
 }
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build checks for undefined behaviour too. That checker's report would end the
+// program by a plain exit that runs nothing of ours, leaving the terminal raw and the report in
+// the held-back standard error; an abort instead goes through the crash handler, which gives the
+// terminal back and then writes the report out. (GCC links that checker as a library of its own,
+// with a death callback of its own that `__sanitizer_set_death_callback` does not reach.)
+extern "C" const char* __ubsan_default_options() {
+  return "abort_on_error=1";
+}
+#endif
+
 bool install() {
   if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-  for (int sig : kNoted) set(sig, note, SA_RESTART);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (ending(sig)) take_over(sig, note, SA_RESTART, true);
+  for (int sig : kGameSignals) take_over(sig, note, SA_RESTART, false);
   stack_t ss = {};
   ss.ss_sp = g_alt_stack;
   ss.ss_size = sizeof g_alt_stack;
   sigaltstack(&ss, nullptr);  // so a stack overflow can still restore the terminal
-  for (int sig : kCrashes) set(sig, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  for (int sig : kCrashes) take_over(sig, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, false);
 #if defined(__SANITIZE_ADDRESS__)
   // A sanitizer ends the program itself after its report: the report must reach the screen.
   __sanitizer_set_death_callback(give_back);
@@ -93,8 +144,11 @@ bool install() {
 }
 
 void uninstall() {
-  for (int sig : kNoted) set(sig, SIG_DFL, 0);
-  for (int sig : kCrashes) set(sig, SIG_DFL, 0);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (g_replaced[sig]) {
+      sigaction(sig, &g_before[sig], nullptr);
+      g_replaced[sig] = false;
+    }
 }
 
 int wake_fd() {
@@ -108,7 +162,12 @@ void drain_wake() {
 }
 
 int take() {
-  for (int sig : kNoted)
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (g_came[sig] && ending(sig)) {
+      g_came[sig] = 0;
+      return sig;
+    }
+  for (int sig : kGameSignals)
     if (g_came[sig]) {
       g_came[sig] = 0;
       return sig;
@@ -149,6 +208,10 @@ void replay_stderr() {
   g_stderr = -1;
   dup2(real, STDERR_FILENO);
   close(real);
+  // Standard error may be a pipe whose reader has gone: the writes then fail, and the program
+  // does not die of SIGPIPE on its way out.
+  struct sigaction ignore = action(SIG_IGN, 0), before;
+  sigaction(SIGPIPE, &ignore, &before);
   char buf[4096];
   lseek(held, 0, SEEK_SET);
   for (;;) {
@@ -157,6 +220,7 @@ void replay_stderr() {
     if (n <= 0) break;
     write_all(STDERR_FILENO, buf, static_cast<int>(n));
   }
+  sigaction(SIGPIPE, &before, nullptr);
   close(held);
 }
 

@@ -1,16 +1,20 @@
 #pragma once
-// Signals while the game holds the terminal. The handlers only note the signal and wake the
-// main loop through a pipe; the main loop acts on them. A crash signal instead puts the
-// terminal back at once, with async-signal-safe calls only, and lets the crash take its course.
+// Signals while the game holds the terminal. Every signal that would end the program is caught.
+// The handlers only note the signal and wake the main loop through a pipe; the main loop acts on
+// it, and a signal that ends the game then ends the program as it would have, once the terminal
+// is given back. A crash signal (one of a fault: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS) instead puts the terminal back at once, with async-signal-safe calls only,
+// and lets the crash take its course.
 
 #include <termios.h>
 
 namespace platform::terminal::signals {
 
 // Installs the handlers (before ncurses starts, so it leaves them alone) and makes the pipe.
-// False when the pipe cannot be made.
+// A signal that was ignored when the program started stays ignored. False when the pipe cannot
+// be made. Once, and again only after `uninstall`.
 bool install();
-// Puts the default actions back.
+// Puts back what the signals did before.
 void uninstall();
 
 // The end of the pipe that becomes readable when a signal came; `drain_wake` empties it.
@@ -18,7 +22,9 @@ int wake_fd();
 void drain_wake();
 
 // Takes a noted signal: the first of those that came, most urgent first; 0 when none came.
-// Ending signals (SIGTERM, SIGHUP, SIGQUIT) come before SIGINT, then SIGTSTP, SIGCONT, SIGWINCH.
+// Ending signals (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the real-time signals, ...: all but SIGINT
+// whose default action ends the process) come first, lowest number first; then SIGINT, SIGTSTP,
+// SIGCONT, SIGWINCH.
 int take();
 
 // What a crash handler writes to the terminal to give it back (`bytes`, kept by the caller

@@ -2,7 +2,8 @@
 # The score list in a real terminal (tmux, 80 x 25), with the clock running twenty times fast:
 # a standard game lost on time asks for a name, shows the list and writes it to the data
 # folder; a second game with no points stays out of the list, which is shown unmarked; "n"
-# ends the program with status 0. The lists go to a folder of this test's own.
+# ends the program with status 0; a list that cannot be read is left alone, and the reason is
+# told on standard error once the game is over. The lists go to a folder of this test's own.
 set -u
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tmux.sh"
@@ -59,6 +60,26 @@ wait_for "Nog een keer" 100 || fail "no replay question after a score that stays
 screen | grep -q "Geef je naam" && fail "a name was asked for a score that stays out"
 [ "$(od -An -tx1 "$list" 2>/dev/null)" = "$expected" ] || fail "the list file changed"
 finish n 0
+
+# A list that cannot be read (a folder in its place) is not written over: the game says so,
+# and once the terminal is given back, standard error names the list and the reason.
+rm -f "$list"
+mkdir "$list"
+play
+wait_for "Kan lijst niet wegschrijven" 100 || fail "no message for a list that cannot be read"
+screen | grep -q "could not read" && fail "the reason was written over the game's screen"
+t send-keys -t game x
+wait_for "Druk op 1-4" 100 || fail "no menu after the message"
+t send-keys -t game Escape
+told=
+for _ in $(seq 50); do
+  # -J: the line is longer than the terminal is wide
+  t capture-pane -p -J -t game | grep -qx "gorvel: could not read $list: Is a directory" && told=1 && break
+  sleep 0.1
+done
+[ -n "$told" ] || fail "standard error does not say why"
+[ -d "$list" ] || fail "the folder in the list's place is gone"
+t kill-server 2>/dev/null
 
 [ "$failures" = 0 ] && echo "scores: all passed"
 exit "$failures"

@@ -25,8 +25,8 @@ TEST(Format, EveryKindOfLineReadsBack) {
                            "      36      0 eof\n"
                            "      40      3 time    1700000004\n"
                            "      41      1 read    Gorvel.sc1 3 41ff0a\n"
-                           "      41      1 read    Gorvel.sc2 -1\n"
-                           "      42      1 write   Gorvel.sc1 failed 0123abcd\n"
+                           "      41      1 read    Gorvel.sc2 -2\n"
+                           "      42      1 write   Gorvel.sc1 failed 15 0123abcd\n"
                            "      42      1 picture no\n"
                            "      42      0 round   89abcdef\n"
                            "      44      7 exit    1 6448df9b\n";
@@ -46,8 +46,9 @@ TEST(Format, EveryKindOfLineReadsBack) {
   EXPECT_EQ(l[5].value, 1700000004);
   EXPECT_EQ(l[6].name, "Gorvel.sc1");
   EXPECT_EQ(l[6].bytes, (std::vector<uint8_t>{0x41, 0xff, 0x0a}));
-  EXPECT_EQ(l[7].value, -1);
+  EXPECT_EQ(l[7].value, -2);  // there, but not to be read
   EXPECT_EQ(l[8].value, 0);
+  EXPECT_EQ(l[8].made, 15);
   EXPECT_EQ(l[8].sum, 0x0123abcdu);
   EXPECT_EQ(l[9].value, 0);
   EXPECT_EQ(l[10].sum, 0x89abcdefu);

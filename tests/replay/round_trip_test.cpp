@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "recorded.hpp"
 #include "rig.hpp"
@@ -47,7 +48,32 @@ struct Game {
   const char* name;
   std::function<void(platform::headless::Machine&)> script;
   int status;
+  std::function<void(platform::headless::MemFiles&)> disk = {};
 };
+
+// A loss on the standard field with a point and a name typed; then the replay prompt declined.
+int64_t lose_with_a_name(platform::headless::Machine& m) {
+  const auto mines = first_mines();
+  m.key(100, 'x');
+  m.key(200, kEnter);
+  int64_t t = walk(m, 300, {8, 4}, mines[0]);
+  m.key(t += 100, ' ');
+  t = walk(m, t, mines[0], mines[1]);
+  m.key(t += 100, kEnter);
+  m.key(t += 1000, 'x');
+  m.line(t += 1000, "Ab");
+  return t;
+}
+void loss_with_a_name(platform::headless::Machine& m) {
+  m.key(lose_with_a_name(m) + 1000, 'n');
+}
+// The list is not written: a key after the message, the menu, another round, and Esc there.
+void loss_with_a_name_not_kept(platform::headless::Machine& m) {
+  const int64_t t = lose_with_a_name(m);
+  m.key(t + 1000, 'x');
+  m.key(t + 2000, kEnter);
+  m.key(t + 3000, kEsc);
+}
 
 void PrintTo(const Game& g, std::ostream* os) {
   *os << g.name;
@@ -130,6 +156,20 @@ const Game kGames[] = {
        m.key(t += 1000, 'n');
      },
      0},
+    {"a_list_written_by_another_game_while_the_name_is_typed", loss_with_a_name, 0,
+     [](auto& disk) {
+       disk.after_read = [&disk](const std::string& path) {
+         disk.files[path] = {0x41, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                             0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x07};
+       };
+     }},
+    {"a_list_that_cannot_be_written", loss_with_a_name_not_kept, 1,
+     [](auto& disk) { disk.fail_writes = true; }},
+    {"a_list_that_cannot_be_read", loss_with_a_name_not_kept, 1,
+     [](auto& disk) {
+       disk.files["/game/Gorvel.sc1"] = {1, 2, 3};
+       disk.fail_reads = true;
+     }},
 };
 
 class RoundTrip : public testing::TestWithParam<Game> {};
@@ -137,19 +177,28 @@ class RoundTrip : public testing::TestWithParam<Game> {};
 TEST_P(RoundTrip, ThePlaybackRunsTrueToTheGamesScreenAndScoreFile) {
   Recorded r;
   GetParam().script(r.m);
+  if (GetParam().disk) GetParam().disk(r.disk);
+  const auto before = r.disk.files;
   ASSERT_EQ(r.play(), GetParam().status);
-  ASSERT_EQ(r.kept().size(), 1u);
+  ASSERT_FALSE(r.kept().empty());
 
-  PlayedBack p(r.text());
-  ASSERT_TRUE(p.loaded) << p.error;
-  EXPECT_TRUE(p.ran_true()) << p.out.line << "\n" << r.text();
-  EXPECT_EQ(test::all_rows(p.playback.screen()), test::all_rows(r.pc->screen()));
-  for (const auto& [path, bytes] : r.disk.files) {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    ASSERT_TRUE(p.playback.written().contains(name)) << name;
-    EXPECT_EQ(p.playback.written().at(name), bytes) << name;
+  // Each game's recording runs true; the last game's ends on the screen the program ended on;
+  // and between them they write what the games wrote, and only that.
+  std::map<std::string, std::vector<uint8_t>> written;
+  for (size_t k = 0; k < r.kept().size(); ++k) {
+    PlayedBack p(r.text(k));
+    ASSERT_TRUE(p.loaded) << p.error;
+    EXPECT_TRUE(p.ran_true()) << p.out.line << "\n" << r.text(k);
+    if (r.text(k).find(" exit ") != std::string::npos) {
+      EXPECT_EQ(test::all_rows(p.playback.screen()), test::all_rows(r.pc->screen()));
+    }
+    for (const auto& [name, bytes] : p.playback.written()) written[name] = bytes;
   }
-  EXPECT_EQ(p.playback.written().size(), r.disk.files.size());
+  std::map<std::string, std::vector<uint8_t>> changed;
+  for (const auto& [path, bytes] : r.disk.files)
+    if (!before.contains(path) || before.at(path) != bytes)
+      changed[path.substr(path.rfind('/') + 1)] = bytes;
+  EXPECT_EQ(written, changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, RoundTrip, testing::ValuesIn(kGames),

@@ -143,18 +143,33 @@ TEST(ReplayPrompt, KeysPressedBeforeTheQuestionAreDiscarded) {
   EXPECT_EQ(r->m.clock_ms(), 2000);
 }
 
-TEST(ScoreList, AListThatCannotBeWrittenIsReportedAndNotShown) {
-  auto r = make_rig();
-  r->files.files[kFile] = list_file({{"Piet", 50}});
-  r->files.fail_writes = true;
-  r->m.line(0, "Anna");
-  r->m.key(1000, 'x');
-  r->m.key(2000, 'n');
-  ASSERT_EQ(r->until_exit([&] { r->g.scorelijst(60, 1, kFile); }), kReturned);
-  EXPECT_EQ(r->text(1), "Kan lijst niet wegschrijven" + std::string(53, ' '));
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(r->text(row), kBlank) << "row " << row;
-  EXPECT_EQ(r->m.clock_ms(), 1000) << "one key, then back to the game";
-  EXPECT_EQ(r->files.files[kFile], list_file({{"Piet", 50}}));
+TEST(ScoreList, AListThatCannotBeReadOrWrittenIsReportedAndLeftAsItWas) {
+  struct {
+    const char* what;
+    bool fail_writes;
+    bool fail_first_read;  // the list cannot be read when the game ends: no name is asked
+    bool fail_fresh_read;  // it can be read then, but no longer once the name is typed
+  } cases[] = {{"it cannot be written", true, false, false},
+               {"it cannot be read", false, true, false},
+               {"it cannot be read again", false, false, true}};
+  const auto full = list_file(test::full_list(100));  // 100 down to 61: 80 would enter
+  for (const auto& c : cases) {
+    auto r = make_rig();
+    r->files.files[kFile] = full;
+    r->files.fail_writes = c.fail_writes;
+    r->files.fail_reads = c.fail_first_read;
+    if (c.fail_fresh_read)
+      r->files.after_read = [&](const std::string&) { r->files.fail_reads = true; };
+    if (!c.fail_first_read) r->m.line(0, "Anna");
+    r->m.key(1000, 'x');
+    r->m.key(2000, 'n');
+    ASSERT_EQ(r->until_exit([&] { r->g.scorelijst(80, 1, kFile); }), kReturned) << c.what;
+    EXPECT_EQ(r->text(1), "Kan lijst niet wegschrijven" + std::string(53, ' ')) << c.what;
+    for (int row = 2; row <= 25; ++row)
+      EXPECT_EQ(r->text(row), kBlank) << c.what << ", row " << row;
+    EXPECT_EQ(r->m.clock_ms(), 1000) << c.what << ": one key, then back to the game";
+    EXPECT_EQ(r->files.files[kFile], full) << c.what;
+  }
 }
 
 }  // namespace

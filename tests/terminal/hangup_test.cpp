@@ -3,19 +3,30 @@
 // title's animation included.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "terminal/pty.hpp"
+#include "terminal/pty_program.hpp"
 
 namespace {
 
 TEST(TerminalGone, TheTitleEndsWithStatusOne) {
-  test::Pty pty(80, 25, true);
-  ASSERT_TRUE(pty.started());
+  auto p = test::start_program([] {
+    // The terminal stops being the controlling one; that alone sends the hangup, to us.
+    signal(SIGHUP, SIG_IGN);
+    ioctl(STDIN_FILENO, TIOCNOTTY);
+    signal(SIGHUP, SIG_DFL);
+  });
   // The title, and the ring turning round it for a while.
-  EXPECT_NE(pty.read_for(3000, "P R E S E N T S").find("P R E S E N T S"), std::string::npos);
-  pty.read_for(300);
-  pty.close_terminal();
-  EXPECT_EQ(pty.wait_exit(2000), 1);
+  ASSERT_TRUE(p->read_until("P R E S E N T S", 3000));
+  p->read_for(300);
+  p->hang_up();
+  const auto status = p->wait_exit(2000);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "died of signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
 }
 
 }  // namespace

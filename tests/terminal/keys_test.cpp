@@ -205,6 +205,37 @@ TEST(KeyDecoder, SequencesThatAreNoKeyAreDropped) {
   });
 }
 
+// A number longer than any key's stays too large: it never wraps round to a key's number.
+// 4294967297 is 2^32 + 1 (Home), 4294967298 is 2^32 + 2 (Insert).
+TEST(KeyDecoder, LongNumbersAreNoKey) {
+  check({
+      {"\x1b[99999999999xq", {'q'}},
+      {"\x1b[4294967297~", {}},
+      {"\x1b[4294967298$", {}},
+      {"\x1b[4294967298^", {}},
+      {"\x1b[18446744073709551617~", {}},
+      {"\x1b[999999999999999999999999999999$q", {'q'}},
+      {"\x1b[4294967297;5~", {}},
+  });
+}
+
+// A terminal's bytes come in reads of any length: the keys are the same however they are cut.
+TEST(KeyDecoder, HowTheBytesAreSplitIntoReadsChangesNothing) {
+  const std::string cases[] = {
+      "\x1b[A\x1b[1;5Cq\x1bOP\xc3\xa9",
+      "\x1b[" + std::string(40, '0') + "$q",  // longer than any sequence
+      "\x1b[" + std::string(40, '1') + "~q",
+      "\x1b[5$\x1b[?1;2c\x1b\x1bx",
+  };
+  for (const std::string& bytes : cases) {
+    KeyDecoder whole(100), one_by_one(100);
+    KeyQueue q;
+    for (char c : bytes) one_by_one.feed(reinterpret_cast<const uint8_t*>(&c), 1, 0, q);
+    one_by_one.expire(10000, q);
+    EXPECT_EQ(drain(q), decode(bytes, whole)) << "input: " << shown(bytes);
+  }
+}
+
 TEST(KeyDecoder, SeveralKeysInOneRead) {
   check({
       {"\x1b[A\x1b[Bq", {0, 72, 0, 80, 'q'}},

@@ -1,0 +1,70 @@
+#pragma once
+// Draws the text screen as the VGA drew it (80 x 25 cells of 9 x 16 pixels, 720 x 400) and the
+// 640 x 480 picture into a window's pixels, both shown at 4:3 as a VGA monitor showed them:
+// nearest-neighbour, at the largest whole multiple of 720 x 540 that fits, centred on black.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.hpp"
+#include "platform/window/font.hpp"
+
+namespace platform::window {
+
+constexpr int kCellWidth = 9;
+constexpr int kTextWidth = kCols * kCellWidth;      // 720
+constexpr int kTextHeight = kRows * Font::kHeight;  // 400
+// The VGA's text cursor: scan lines 13 and 14 of the 16 of a cell.
+constexpr int kCursorTop = 13;
+constexpr int kCursorBottom = 14;
+
+struct Rect {
+  int x, y, w, h;
+  bool operator==(const Rect&) const = default;
+};
+
+// Where the 4:3 picture stands in a window of `w` x `h` pixels.
+Rect fit(int w, int h);
+
+// How one cell looks: what is drawn there, once blinking and the cursor are taken into account.
+struct Look {
+  uint8_t ch = ' ';
+  uint8_t fg = 0, bg = 0;  // colours 0-15; fg is bg while blinking hides the glyph
+  int8_t cursor = -1;      // the cursor's colour, or -1 when it does not show here
+  bool operator==(const Look&) const = default;
+};
+
+// The glyph's pixels of one row of a cell: bit 8 the leftmost of the nine. The ninth column is
+// blank but for the line-drawing bytes 0xC0-0xDF, which repeat the eighth, so frames join.
+uint16_t cell_row(const Font& font, uint8_t ch, int y);
+
+class Painter {
+ public:
+  // Draws into `px` (`pitch` bytes a row) of a window of `w` x `h` pixels of 32 bits, in
+  // which `colours` are the 16 VGA colours as stored there.
+  void target(uint32_t* px, int pitch, int w, int h, const uint32_t colours[16]);
+  const Rect& area() const { return area_; }
+
+  // The whole window black.
+  void clear();
+  // Draws the cell at (col, row), 0-based; returns where it is in the window.
+  Rect cell(const Font& font, int col, int row, const Look& look);
+  // The picture over the whole area.
+  void picture(const Frame& frame);
+
+ private:
+  // Rows of output that source row `y` of `rows` covers get the pixels of `line`.
+  void fill_rows(const std::vector<int>& rows, int y, const uint32_t* line, int x, int w);
+
+  uint32_t* px_ = nullptr;
+  int pitch_ = 0;  // in pixels
+  int w_ = 0, h_ = 0;
+  uint32_t colours_[16] = {};
+  Rect area_ = {0, 0, 0, 0};
+  // Output column (row) where source column (row) i starts, within the area, for the text
+  // (720 x 400) and the picture (640 x 480); one more entry marks the end.
+  std::vector<int> text_x_, text_y_, picture_x_, picture_y_;
+  std::vector<uint32_t> line_;
+};
+
+}  // namespace platform::window

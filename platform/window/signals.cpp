@@ -1,0 +1,101 @@
+#include "platform/window/signals.hpp"
+
+#include <SDL2/SDL_events.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+namespace platform::window::signals {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr char kStop = 0;  // the byte that ends the thread; a signal writes its number
+
+std::atomic<int> pending{0};
+int pipe_fds[2] = {-1, -1};
+struct sigaction old_actions[sizeof kSignals / sizeof kSignals[0]];
+// Not a static object: a program that exits with the window open (Xlib does, when the display
+// goes away) must not find a thread still joinable among its static objects.
+std::thread* watcher = nullptr;
+bool installed = false;
+
+void on_signal(int sig) {
+  int none = 0;
+  pending.compare_exchange_strong(none, sig);
+  const int saved = errno;
+  const char b = static_cast<char>(sig);
+  (void)!write(pipe_fds[1], &b, 1);
+  errno = saved;
+}
+
+void watch(uint32_t wake_event) {
+  for (;;) {
+    char b;
+    const ssize_t n = read(pipe_fds[0], &b, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || b == kStop) return;
+    SDL_Event e = {};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+  }
+}
+
+void close_pipe() {
+  for (int& fd : pipe_fds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+bool install(uint32_t wake_event) {
+  if (installed) return true;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  // Signals go to the main thread's handler, never to the watcher.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    watcher = new std::thread(watch, wake_event);
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close_pipe();
+    return false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pending.store(0);
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
+    sigaction(kSignals[k], &sa, &old_actions[k]);
+  installed = true;
+  return true;
+}
+
+void uninstall() {
+  if (!installed) return;
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
+    sigaction(kSignals[k], &old_actions[k], nullptr);
+  const char b = kStop;
+  (void)!write(pipe_fds[1], &b, 1);
+  watcher->join();
+  delete watcher;
+  watcher = nullptr;
+  close_pipe();
+  installed = false;
+}
+
+int take() {
+  return pending.exchange(0);
+}
+
+}  // namespace platform::window::signals

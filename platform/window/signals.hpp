@@ -1,0 +1,20 @@
+#pragma once
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while the window is open.
+// The handler only notes the signal and writes a byte to a pipe; a thread of its own, blocked
+// on that pipe, turns the byte into an SDL event, so a wait for events wakes at once and the
+// main loop ends the program.
+
+#include <cstdint>
+
+namespace platform::window::signals {
+
+// Installs the handlers; `wake_event` is the SDL event type pushed when a signal comes. False
+// when the pipe or the thread cannot be made, in which case nothing is installed.
+bool install(uint32_t wake_event);
+// Puts the earlier handlers back and ends the thread. Safe to call when not installed.
+void uninstall();
+
+// Takes the signal that came first, once: 0 when none came.
+int take();
+
+}  // namespace platform::window::signals

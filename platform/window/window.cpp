@@ -1,0 +1,448 @@
+#include "platform/window/window.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/vga_palette.hpp"
+#include "platform/window/signals.hpp"
+
+namespace platform::window {
+
+namespace {
+
+// The VGA's 70 frames a second: the attribute blink shows 16 frames and hides 16, the cursor
+// toggles every 8.
+constexpr int kFramesPerSecond = 70;
+constexpr int kCursorFrames = 8;
+constexpr int kBlinkFrames = 16;
+
+// The keyboard buffer holds one byte less than its size.
+constexpr int kKeyRoom = 255;
+
+// A key held back for room in the keyboard buffer is looked at again this often.
+constexpr int kBlockedRetryMs = 10;
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t phase_at(int64_t ms) {
+  return ms * kFramesPerSecond / 1000 / kCursorFrames;
+}
+
+int64_t phase_start_ms(int64_t phase) {
+  const int64_t frame = phase * kCursorFrames;
+  return (frame * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+// Pointer and keyboard events the game has no use for would only wake it.
+constexpr uint32_t kUnwanted[] = {
+    SDL_KEYUP,         SDL_TEXTEDITING,   SDL_TEXTEDITING_EXT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+    SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,    SDL_FINGERDOWN,      SDL_FINGERUP,    SDL_FINGERMOTION,
+    SDL_MULTIGESTURE,  SDL_DOLLARGESTURE, SDL_CLIPBOARDUPDATE, SDL_DROPFILE,    SDL_DROPTEXT,
+    SDL_DROPBEGIN,     SDL_DROPCOMPLETE,  SDL_POLLSENTINEL,
+};
+
+// The first window is the largest whole multiple of 720 x 540 that leaves room on the display.
+void first_size(int& w, int& h) {
+  SDL_Rect usable;
+  int k = 1;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    k = std::max(1, std::min(usable.w * 9 / 10 / 720, usable.h * 9 / 10 / 540));
+  w = 720 * k;
+  h = 540 * k;
+}
+
+}  // namespace
+
+Window::Window(const Font& font, Speaker* speaker)
+    : font_(font), speaker_(speaker), start_ms_(steady_ms()) {}
+
+std::unique_ptr<Window> Window::open(const Font& font, Speaker* speaker, std::string& error) {
+  std::unique_ptr<Window> w(new Window(font, speaker));
+  if (!w->start(error)) return nullptr;
+  return w;
+}
+
+bool Window::start(std::string& error) {
+  // The program handles its signals itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "gorvel");
+  // A text screen in a window, often left waiting: the desktop's compositor stays on, and so
+  // does its screen saver.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    close();
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing: a window no one sees is no
+  // window, unless SDL_VIDEODRIVER asks for just that (the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strstr(asked, driver))) {
+    error = "cannot open a window: no display";
+    close();
+    return false;
+  }
+  // Where the system can show the window's own pixels directly, it does: only the cells that
+  // changed are sent, with no 3D renderer behind them (which, without a graphics card, would
+  // cost more than the whole game).
+  if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  int w, h;
+  first_size(w, h);
+  window_ = SDL_CreateWindow("gorvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE);
+  wake_event_ = SDL_RegisterEvents(1);
+  if (!window_ || wake_event_ == static_cast<uint32_t>(-1)) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 720 / 2, 540 / 2);
+  for (uint32_t type : kUnwanted) SDL_EventState(type, SDL_DISABLE);
+  SDL_StartTextInput();
+  if (!signals::install(wake_event_)) {
+    error = "cannot watch for signals";
+    close();
+    return false;
+  }
+  new_surface();
+  if (!surface_) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    close();
+    return false;
+  }
+  return true;
+}
+
+Window::~Window() {
+  close();
+}
+
+void Window::close() {
+  if (beep_end_ms_ >= 0 && speaker_) speaker_->off();
+  beep_end_ms_ = -1;
+  signals::uninstall();
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
+  surface_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  if (window_ || SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The sound system may still be open: SDL itself goes only with the last of its parts.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+  window_ = nullptr;
+}
+
+int64_t Window::now_ms() {
+  return steady_ms() - start_ms_;
+}
+
+int64_t Window::calendar_seconds() {
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+void Window::take_events(KeyQueue& keys) {
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) > 0) on_event(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_LASTEVENT) > 0) on_event(e);
+  take_signal();
+
+  blocked_ = false;
+  SDL_Event ev[2];
+  int n;
+  while ((n = SDL_PeepEvents(ev, 2, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEMOTION - 1)) > 0) {
+    const KeyCodes k = reader_.decode(ev[0], n > 1 ? &ev[1] : nullptr);
+    if (k.n > kKeyRoom - keys.size()) {
+      blocked_ = true;
+      return;
+    }
+    SDL_PeepEvents(ev, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEMOTION - 1);
+    reader_.took(ev[0], k);
+    if (k.interrupt) throw Exit{1};
+    if (k.fullscreen) toggle_fullscreen();
+    for (int i = 0; i < k.n; ++i) keys.push(k.bytes[i]);
+  }
+}
+
+void Window::on_event(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) throw Exit{1};
+  if (e.type != SDL_WINDOWEVENT) return;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      throw Exit{1};
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      new_surface();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (surface_) SDL_UpdateWindowSurface(window_);
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::take_signal() {
+  const int sig = signals::take();
+  if (sig == SIGINT) throw Exit{1};  // Ctrl-C in the terminal that started it: as Esc
+  if (sig) throw Exit{128 + sig, sig};
+}
+
+void Window::poll(KeyQueue& keys) {
+  take_events(keys);
+  tend(now_ms());
+}
+
+void Window::wait(KeyQueue& keys, int64_t until_ms) {
+  for (;;) {
+    take_events(keys);
+    if (!keys.empty()) return;
+    const int64_t now = now_ms();
+    if (until_ms >= 0 && now >= until_ms) return;
+    tend(now);
+    idle(now, until_ms);
+  }
+}
+
+void Window::sleep(KeyQueue& keys, int ms) {
+  const int64_t end = now_ms() + ms;
+  for (;;) {
+    take_events(keys);
+    const int64_t now = now_ms();
+    tend(now);
+    if (now >= end) return;
+    idle(now, end);
+  }
+}
+
+int64_t Window::next_change(int64_t now) const {
+  int64_t t = -1;
+  auto sooner = [&t](int64_t at) {
+    if (at >= 0 && (t < 0 || at < t)) t = at;
+  };
+  sooner(beep_end_ms_);
+  if (!picture_open_ && cells_current_) {
+    const int64_t phase = phase_at(now);
+    if (cursor_shows_) sooner(phase_start_ms(phase + 1));
+    // Blinking changes every other phase of the cursor's.
+    if (blinks_) sooner(phase_start_ms(phase + (phase % 2 ? 1 : 2)));
+  }
+  return t;
+}
+
+void Window::idle(int64_t now, int64_t until_ms) {
+  int64_t t = next_change(now);
+  if (until_ms >= 0 && (t < 0 || until_ms < t)) t = until_ms;
+  if (t >= 0 && t <= now) return;
+  if (blocked_) {
+    // The queued key stays SDL's until the game makes room for it; only time moves on here.
+    SDL_Delay(static_cast<uint32_t>(t < 0 ? kBlockedRetryMs
+                                          : std::min<int64_t>(t - now, kBlockedRetryMs)));
+    return;
+  }
+  const int64_t wait = t < 0 ? -1 : std::min<int64_t>(t - now, INT32_MAX);
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+}
+
+void Window::tend(int64_t now) {
+  if (beep_end_ms_ >= 0 && now >= beep_end_ms_) {
+    beep_end_ms_ = -1;
+    if (speaker_) speaker_->off();
+  }
+  if (!picture_open_ && cells_current_ && phase_at(now) != phase_drawn_) draw_text();
+}
+
+void Window::present(const Screen& screen, const ShowState& state) {
+  if (cells_current_ && &screen == screen_seen_ && screen.version() == version_seen_ &&
+      screen.cursor_x() == cursor_col_ && screen.cursor_y() == cursor_row_ &&
+      state.line_input == line_input_)
+    return;
+  screen_seen_ = &screen;
+  version_seen_ = screen.version();
+  cursor_col_ = screen.cursor_x();
+  cursor_row_ = screen.cursor_y();
+  line_input_ = state.line_input;
+  blinks_ = false;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      const Cell cell = screen.at(c + 1, r + 1);
+      cells_[r][c] = cell;
+      if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
+        for (int y = 0; y < Font::kHeight && !blinks_; ++y) blinks_ = cell_row(font_, cell.ch, y);
+    }
+  cells_current_ = true;
+  if (!picture_open_) draw_text();
+}
+
+void Window::draw_text() {
+  if (!surface_) return;
+  const int64_t now = now_ms();
+  const int64_t phase = phase_at(now);
+  const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
+  const bool cursor_on = phase % 2 == 0;
+  const Cell& at_cursor = cells_[cursor_row_ - 1][cursor_col_ - 1];
+  const uint8_t bg_at_cursor = (at_cursor.attr >> 4) & 7;
+  uint8_t cursor_ink = at_cursor.attr & 0x0F;
+  // The cursor takes its cell's colour, so on a black cell it does not show, as on the PC;
+  // while a line is typed it always shows, in the console's own grey if need be.
+  if (cursor_ink == bg_at_cursor && line_input_) cursor_ink = 7;
+  cursor_shows_ = cursor_ink != bg_at_cursor;
+
+  if (SDL_MUSTLOCK(shadow_ ? shadow_ : surface_)) SDL_LockSurface(shadow_ ? shadow_ : surface_);
+  Rect rows[kRows];
+  int n = 0;
+  for (int r = 0; r < kRows; ++r) {
+    int first = -1, last = -1;
+    for (int c = 0; c < kCols; ++c) {
+      const Cell& cell = cells_[r][c];
+      Look look;
+      look.ch = cell.ch;
+      look.bg = (cell.attr >> 4) & 7;
+      look.fg = (cell.attr & kBlink) && !blink_on ? look.bg : cell.attr & 0x0F;
+      if (cursor_on && cursor_shows_ && c + 1 == cursor_col_ && r + 1 == cursor_row_)
+        look.cursor = static_cast<int8_t>(cursor_ink);
+      if (shown_valid_ && look == shown_[r][c]) continue;
+      shown_[r][c] = look;
+      const Rect at = painter_.cell(font_, c, r, look);
+      if (first < 0) first = at.x;
+      last = at.x + at.w;
+      rows[n] = {first, at.y, last - first, at.h};
+    }
+    if (first >= 0) ++n;
+  }
+  if (SDL_MUSTLOCK(shadow_ ? shadow_ : surface_)) SDL_UnlockSurface(shadow_ ? shadow_ : surface_);
+  shown_valid_ = true;
+  phase_drawn_ = phase;
+  if (n) show(rows, n);
+}
+
+void Window::show(const Rect* rects, int n) {
+  SDL_Rect r[kRows + 1];
+  n = std::min(n, kRows + 1);
+  for (int k = 0; k < n; ++k) {
+    r[k] = {rects[k].x, rects[k].y, rects[k].w, rects[k].h};
+    if (shadow_) SDL_BlitSurface(shadow_, &r[k], surface_, &r[k]);
+  }
+  // A window whose size changed since the last look at its events needs new pixels first;
+  // they are drawn whole and sent once more.
+  if (SDL_UpdateWindowSurfaceRects(window_, r, n) != 0 && !renewing_) {
+    renewing_ = true;
+    new_surface();
+    renewing_ = false;
+    return;
+  }
+  updates_.fetch_add(1, std::memory_order_release);
+}
+
+void Window::new_surface() {
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return;
+  width_ = surface_->w;
+  height_ = surface_->h;
+  SDL_Surface* target = surface_;
+  if (surface_->format->BytesPerPixel != 4) {
+    shadow_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!shadow_) {
+      surface_ = nullptr;
+      return;
+    }
+    target = shadow_;
+  }
+  uint32_t colours[16];
+  for (int c = 0; c < 16; ++c)
+    colours[c] =
+        SDL_MapRGB(target->format, kVgaRgb[c] >> 16, (kVgaRgb[c] >> 8) & 0xFF, kVgaRgb[c] & 0xFF);
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  painter_.target(static_cast<uint32_t*>(target->pixels), target->pitch, width_, height_, colours);
+  painter_.clear();
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  shown_valid_ = false;
+  picture_drawn_ = false;
+  if (picture_open_ && picture_)
+    draw_picture();
+  else if (cells_current_ && !picture_open_)
+    draw_text();
+  const Rect all = {0, 0, width_, height_};
+  show(&all, 1);
+}
+
+void Window::toggle_fullscreen() {
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool Window::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool Window::open_picture() {
+  if (!picture_) picture_ = std::make_unique<Frame>();
+  picture_open_ = true;
+  picture_drawn_ = false;
+  return true;
+}
+
+void Window::show_picture(const Frame& frame) {
+  if (!picture_open_) return;
+  if (picture_drawn_ && std::memcmp(picture_->px, frame.px, sizeof frame.px) == 0) return;
+  std::memcpy(picture_->px, frame.px, sizeof frame.px);
+  draw_picture();
+}
+
+void Window::draw_picture() {
+  if (!surface_) return;
+  SDL_Surface* target = shadow_ ? shadow_ : surface_;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  painter_.picture(*picture_);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  picture_drawn_ = true;
+  const Rect a = painter_.area();
+  show(&a, 1);
+}
+
+void Window::close_picture() {
+  picture_open_ = false;
+  // The text screen comes back blank, and the game draws it anew.
+  cells_current_ = false;
+  shown_valid_ = false;
+  if (!surface_) return;
+  SDL_Surface* target = shadow_ ? shadow_ : surface_;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  painter_.clear();
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  const Rect all = {0, 0, width_, height_};
+  show(&all, 1);
+}
+
+void Window::bell() {
+  if (!speaker_) return;
+  speaker_->tone(kBellHz);
+  beep_end_ms_ = now_ms() + kBellMs;
+}
+
+uint32_t Window::pixel(int x, int y) const {
+  const SDL_Surface* s = shadow_ ? shadow_ : surface_;
+  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+  const uint32_t v =
+      static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (s->pitch / 4) + x];
+  uint8_t r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+}
+
+}  // namespace platform::window
