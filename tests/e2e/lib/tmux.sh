@@ -42,8 +42,8 @@ wait_for() {
 # written to $work/status when it ends.
 start_program() {
   rm -f "$work/status"
-  t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" -e XDG_STATE_HOME="$XDG_STATE_HOME" \
-    "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
+  t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    -e XDG_STATE_HOME="$XDG_STATE_HOME" "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
   t set -g status off
   sleep 1
 }
