@@ -117,8 +117,7 @@ std::string duration(int64_t ms) {
   return text;
 }
 
-}  // namespace
-
+// A checksum of the field and of the state that ends a round.
 uint32_t game_sum(const Gorvel& g) {
   uint32_t h = platform::replay::sum(nullptr, 0);
   // Little-endian, whatever the machine's order, so a sum means the same on every build.
@@ -137,21 +136,17 @@ uint32_t game_sum(const Gorvel& g) {
   return h;
 }
 
-std::string state_line(const Gorvel& g, const platform::Pc& pc) {
-  char text[256];
-  std::snprintf(text, sizeof text,
+// The header line a recording of a later game starts from: what the game carries from one game
+// to the next (the field's size and window, the settings, the last time shown) and the random
+// generator's state.
+void state_line(const Gorvel& g, const platform::Pc& pc, char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size),
                 "Nx=%d Ny=%d Nm=%d Ndx=%d Ndy=%d Deel=%d Eigen=%d vorig=%d rand=%u", g.Nx, g.Ny,
                 g.Nm, g.Ndx, g.Ndy, g.Deel, g.Eigen, static_cast<int>(g.vorig),
                 static_cast<unsigned>(pc.rand_state()));
-  return text;
 }
 
-bool set_state(std::string_view line, Gorvel& g, platform::Pc& pc, std::string& error) {
-  State s;
-  if (!parse_state(line, s, error)) return false;
-  apply(s, g, pc);
-  return true;
-}
+}  // namespace
 
 // ----- Recording -----
 
@@ -205,7 +200,9 @@ void Recording::follow(Gorvel::Moment m) {
       if (!game_->Dood) break;
       recorder_.over(pc_->screen());
       keep();
-      recorder_.begin_at_menu(state_line(*game_, *pc_).c_str(), pc_->keys());
+      char state[256];
+      state_line(*game_, *pc_, state, sizeof state);
+      recorder_.begin_at_menu(state, pc_->keys());
       rounds_ = 0;
       break;
   }

@@ -21,16 +21,6 @@
 
 namespace start {
 
-// A checksum of the field and of the state that ends a round.
-uint32_t game_sum(const game::Gorvel& g);
-
-// The header line a recording of a later game starts from: what the game carries from one game
-// to the next (the field's size and window, the settings, the last time shown) and the random
-// generator. `set_state` puts it back; false, with the reason in `error`, for a line that is
-// not one or holds values the game could not have.
-std::string state_line(const game::Gorvel& g, const platform::Pc& pc);
-bool set_state(std::string_view line, game::Gorvel& g, platform::Pc& pc, std::string& error);
-
 // Records the games played and keeps the last of them on the shelf.
 class Recording {
  public:
@@ -49,7 +39,6 @@ class Recording {
   void finish(int status, int signal, const platform::Screen& screen);
 
   platform::replay::Recorder& recorder() { return recorder_; }
-  const platform::replay::Shelf& shelf() const { return shelf_; }
 
   // For the tests: a recording in the given room, kept in `dir`.
   Recording(std::span<platform::replay::Recorder::Event> events, std::span<uint8_t> store,
