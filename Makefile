@@ -1,24 +1,49 @@
-# Two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a minute of fuzzing the score-file reader and the key decoder, `make fuzz`, a clang build of
-# its own; then the tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
+# `make` builds the game, `make play` builds and starts it, `make test` builds and runs every
+# test (a minute of fuzzing the score-file reader and the key decoder, `make fuzz`, a clang build
+# of its own; then the tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
+# `make install` installs the game (PREFIX=/usr/local; DESTDIR is honoured), `make deb` packages
+# it.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: play test build build-asan fuzz deps bench clean
+.PHONY: all game play test build build-asan fuzz deps deps-play bench install deb clean
+
+all: game
+	@echo "gorvel is built: 'make play' or ./build/gorvel starts it; 'man -l build/gorvel.6' tells how to play."
 
 deps:
 	@scripts/install-deps
 
+deps-play:
+	@scripts/install-deps play
+
+# The program and its modules alone. A new build folder leaves the tests and benchmarks out;
+# one that `make test` made keeps them, unbuilt here.
+game: deps-play
+	@[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGORVEL_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS) --target game
+
+# Leaving with Esc (status 1) is an ordinary end of play, not a failed make.
+play: game
+	@./build/gorvel; status=$$?; [ $$status -le 1 ] || exit $$status
+
 build: deps
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORVEL_TESTS=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORVEL_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORVEL_SANITIZE=ON \
+	  -DGORVEL_TESTS=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
-# Leaving with Esc (status 1) is an ordinary end of play, not a failed make.
-play: build
-	@./build/gorvel; status=$$?; [ $$status -le 1 ] || exit $$status
+install: game
+	cmake --install build --prefix $(PREFIX)
+
+deb: game
+	@scripts/install-deps deb
+	@cd build && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' build/cpack.log
 
 # The fuzzing runs first so that the run ends on ctest's own summary.
 test: build build-asan

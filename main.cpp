@@ -1,9 +1,13 @@
+#include <climits>
 #include <cstdio>
 #include <string>
 
+#include "platform/path.hpp"
 #include "platform/std_fds.hpp"
+#include "start/info.hpp"
 #include "start/options.hpp"
 #include "start/play.hpp"
+#include "start/scores.hpp"
 
 int main(int argc, char** argv) {
   if (!platform::open_std_fds()) return 2;
@@ -13,5 +17,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gorvel: %s\n", error.c_str());
     return 2;
   }
-  return start::play(options, argc > 0 ? argv[0] : nullptr);
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  char path[PATH_MAX + 1];
+  switch (options.action) {
+    case start::Action::kHelp:
+      return start::print_help(stdout);
+    case start::Action::kVersion:
+      platform::own_path(argv0, path, sizeof path);
+      return start::print_version(path, stdout);
+    case start::Action::kScores:
+      platform::own_path(argv0, path, sizeof path);
+      return start::print_scores(path, stdout);
+    case start::Action::kPlay:
+      break;
+  }
+  return start::play(options, argv0);
 }

@@ -1,5 +1,9 @@
 #include "platform/path.hpp"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace platform {
 
 void program_dir(const char* path, char* out, int size) {
@@ -18,6 +22,15 @@ void program_dir(const char* path, char* out, int size) {
   if (n > size - 1) n = size - 1;
   for (int k = 0; k < n; ++k) out[k] = src[k];
   out[n] = 0;
+}
+
+void own_path(const char* argv0, char* out, int size) {
+  ssize_t n = readlink("/proc/self/exe", out, size - 1);
+  if (n > 0) {
+    out[n] = 0;
+    return;
+  }
+  std::snprintf(out, size, "%s", argv0 ? argv0 : "gorvel");
 }
 
 }  // namespace platform

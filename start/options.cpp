@@ -7,6 +7,28 @@ namespace start {
 
 namespace {
 
+struct Flag {
+  const char* shortname;  // or nullptr
+  const char* longname;
+  Action action;  // kPlay for the options that only choose the machine
+  Machine machine;
+};
+
+constexpr Flag kFlags[] = {
+    {"-h", "--help", Action::kHelp, Machine::kAuto},
+    {"-v", "--version", Action::kVersion, Machine::kAuto},
+    {nullptr, "--scores", Action::kScores, Machine::kAuto},
+    {nullptr, "--window", Action::kPlay, Machine::kWindow},
+    {nullptr, "--terminal", Action::kPlay, Machine::kTerminal},
+};
+
+const Flag* find(const char* arg) {
+  for (const Flag& f : kFlags)
+    if ((f.shortname && std::strcmp(arg, f.shortname) == 0) || std::strcmp(arg, f.longname) == 0)
+      return &f;
+  return nullptr;
+}
+
 // The value of option `name` at argv[k], given as "--name=value" or as the next argument, which
 // it then takes; null when argv[k] is not that option.
 const char* value_of(const char* name, int& k, int argc, char** argv, std::string& error) {
@@ -16,7 +38,7 @@ const char* value_of(const char* name, int& k, int argc, char** argv, std::strin
   if (a[n] == '=') return a + n + 1;
   if (a[n] != 0) return nullptr;
   if (k + 1 >= argc) {
-    error = std::string(name) + " needs a value (see gorvel --help)";
+    error = std::string(name) + " needs a value; see 'gorvel --help'";
     return "";
   }
   return argv[++k];
@@ -53,25 +75,30 @@ bool replay_option(int& k, int argc, char** argv, Options& out, bool& speed_give
 }  // namespace
 
 bool parse(int argc, char** argv, Options& out, std::string& error) {
+  Options o;
   bool speed_given = false;
   for (int k = 1; k < argc; ++k) {
     const char* a = argv[k];
-    if (replay_option(k, argc, argv, out, speed_given, error)) {
+    if (replay_option(k, argc, argv, o, speed_given, error)) {
       if (!error.empty()) return false;
-    } else if (std::strcmp(a, "--window") == 0) {
-      out.machine = Machine::kWindow;
-    } else if (std::strcmp(a, "--terminal") == 0) {
-      out.machine = Machine::kTerminal;
-    } else {
-      error = std::string(a[0] == '-' ? "unknown option " : "unexpected argument ") + a +
-              " (see gorvel --help)";
+      continue;
+    }
+    const Flag* f = find(a);
+    if (!f) {
+      // A lone "-" is a name (standard input, by custom), not an option.
+      const bool option = a[0] == '-' && a[1] != 0;
+      error = std::string(option ? "unknown option '" : "unexpected argument '") + a +
+              "'; see 'gorvel --help'";
       return false;
     }
+    if (f->action != Action::kPlay && o.action == Action::kPlay) o.action = f->action;
+    if (f->machine != Machine::kAuto) o.machine = f->machine;
   }
-  if (out.replay.empty() && (out.check || speed_given)) {
-    error = std::string(out.check ? "--check" : "--speed") + " goes with --replay FILE";
+  if (o.replay.empty() && (o.check || speed_given)) {
+    error = std::string(o.check ? "--check" : "--speed") + " goes with --replay FILE";
     return false;
   }
+  out = o;
   return true;
 }
 

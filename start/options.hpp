@@ -7,7 +7,11 @@ namespace start {
 
 enum class Machine { kAuto, kTerminal, kWindow };
 
+// What the program does: play, or print something and end at once.
+enum class Action { kPlay, kHelp, kVersion, kScores };
+
 struct Options {
+  Action action = Action::kPlay;
   Machine machine = Machine::kAuto;
   // Recordings: play FILE back (at `speed` times its pace, 0 as fast as it can; `check` on the
   // headless machine), or keep none of the games played.
@@ -17,8 +21,10 @@ struct Options {
   bool record = true;
 };
 
-// Reads the command line into `out`. False, with one line for the user in `error`, for an
-// option or argument the program does not know.
+// Reads the command line into `out`. False, with one line for the user in `error` (without a
+// line end), for an option or argument the program does not know: every argument is checked
+// before any is acted on. Of several actions the first given is taken; of --window and
+// --terminal the last.
 bool parse(int argc, char** argv, Options& out, std::string& error);
 
 }  // namespace start

@@ -14,6 +14,7 @@
 
 #include "game/gorvel.hpp"
 #include "platform/files.hpp"
+#include "platform/modules.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
 #include "platform/shared_speaker.hpp"
@@ -26,16 +27,6 @@ namespace start {
 
 namespace {
 
-// The running program's own path: the kernel's word for it, else what it was started as.
-void own_path(const char* argv0, char* out, int size) {
-  ssize_t n = readlink("/proc/self/exe", out, size - 1);
-  if (n > 0) {
-    out[n] = 0;
-    return;
-  }
-  std::snprintf(out, size, "%s", argv0 ? argv0 : "gorvel");
-}
-
 // After the screen is given back, a signal that ended the game ends the process as it would
 // have.
 [[noreturn]] void die_of(int sig) {
@@ -46,12 +37,6 @@ void own_path(const char* argv0, char* out, int size) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
-}
-
-// The program's version, for its recordings.
-const char* version() {
-  static constexpr const char* kVersion = GORVEL_VERSION;
-  return kVersion[0] ? kVersion : "unknown";
 }
 
 bool has_terminal() {
@@ -69,7 +54,7 @@ bool has_display() {
 // The window, from its module beside the program; null with the reason in `error`.
 std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
                                                std::string& error) {
-  const std::string module = dir + "/gorvel-window.so";
+  const std::string module = platform::module_path(dir, "gorvel-window.so");
   void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
@@ -121,7 +106,7 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 int play(const Options& options, const char* argv0) {
   std::setlocale(LC_ALL, "");
   char path[PATH_MAX + 1];
-  own_path(argv0, path, sizeof path);
+  platform::own_path(argv0, path, sizeof path);
   char dir[PATH_MAX + 1];
   platform::program_dir(path, dir, sizeof dir);
 
@@ -141,7 +126,7 @@ int play(const Options& options, const char* argv0) {
     }
   }
 
-  platform::LateSpeaker speaker(std::string(dir) + "/gorvel-sound.so");
+  platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
   // The game's tones and the window's beep share the one speaker.
   platform::SharedSpeaker shared(speaker);
   std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
@@ -159,7 +144,7 @@ int play(const Options& options, const char* argv0) {
   }
 
   platform::DiskFiles disk;
-  std::unique_ptr<Recording> recording = options.record ? Recording::open(version()) : nullptr;
+  std::unique_ptr<Recording> recording = options.record ? Recording::open(GORVEL_VERSION) : nullptr;
   platform::Files& files = recording ? recording->files(disk) : disk;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.

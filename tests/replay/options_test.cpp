@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "start/info.hpp"
 
 // The recording options of the command line.
 
@@ -51,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Line{{"--replay", "a.replay", "--speed", "max"}, nullptr, "a.replay", 0},
                     Line{{"--replay", "a.replay", "--check"}, nullptr, "a.replay", 1, true},
                     Line{{"--replay", "--check"}, nullptr, "--check"},  // a file may have any name
-                    Line{{"--replay"}, "--replay needs a value (see gorvel --help)"},
+                    Line{{"--replay"}, "--replay needs a value; see 'gorvel --help'"},
                     Line{{"--replay="}, "--replay needs a file"},
                     Line{{"--replay", "a", "--speed", "100"},
                          "--speed takes a number from 0.25 to 64, or max, not '100'"},
@@ -63,6 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
                          "--speed takes a number from 0.25 to 64, or max, not 'nan'"},
                     Line{{"--speed", "2"}, "--speed goes with --replay FILE"},
                     Line{{"--check"}, "--check goes with --replay FILE"},
-                    Line{{"--replays", "a"}, "unknown option --replays (see gorvel --help)"}));
+                    Line{{"--window", "--replay", "a", "--terminal"}, nullptr, "a"},
+                    Line{{"--replays", "a"}, "unknown option '--replays'; see 'gorvel --help'"}));
+
+TEST(Options, TheHelpTellsTheRecordingOptions) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  ASSERT_EQ(start::print_help(f), 0);
+  std::fclose(f);
+  const std::string help(text, size);
+  std::free(text);
+  for (const char* option :
+       {"--no-record", "--replay FILE", "--speed N", "--check", "~/.local/state/gorvel/replays"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
 
 }  // namespace

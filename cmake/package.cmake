@@ -1,0 +1,147 @@
+# Installing gorvel, and its .deb.
+#
+#   cmake --install build [--prefix /usr]    the program in games/, its modules in lib/gorvel/,
+#                                             the man page, desktop entry, icons and metainfo
+#   make deb                                  build/gorvel_<version>_<arch>.deb
+#
+# The program finds its modules from its own folder through a relative path fixed here, so a
+# moved install still finds them; in the build tree they stand beside it.
+
+include(GNUInstallDirs)
+
+set(GORVEL_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, under the prefix")
+set(GORVEL_INSTALL_MODULEDIR lib/gorvel CACHE STRING
+  "Where the program's modules are installed, under the prefix")
+set(GORVEL_APP_ID nl.gorvel.gorvel)  # the AppStream component id
+set(GORVEL_MAINTAINER "gorvel developers <maintainers@users.noreply.c-seed-71b96bb2.example>"
+  CACHE STRING "The .deb's maintainer")
+
+function(gorvel_full_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+gorvel_full_path(games_full "${GORVEL_INSTALL_GAMESDIR}")
+gorvel_full_path(modules_full "${GORVEL_INSTALL_MODULEDIR}")
+file(RELATIVE_PATH GORVEL_MODULE_DIR "${games_full}" "${modules_full}")
+set_property(SOURCE platform/modules.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS GORVEL_MODULE_DIR="${GORVEL_MODULE_DIR}")
+set_property(SOURCE start/info.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS GORVEL_VERSION="${PROJECT_VERSION}")
+
+# The icon, drawn from the title's letters by a tool of the build.
+add_executable(gorvel_icon dist/icon.cpp)
+target_include_directories(gorvel_icon PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(gorvel_icon PRIVATE PkgConfig::PNG)
+target_compile_options(gorvel_icon PRIVATE ${GORVEL_WARNINGS})
+set(icons)
+foreach(n 16 32 48 64 128)
+  set(icon ${CMAKE_BINARY_DIR}/icons/${n}x${n}/gorvel.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${n}x${n}
+    COMMAND gorvel_icon ${n} ${icon}
+    DEPENDS gorvel_icon VERBATIM)
+  list(APPEND icons ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${n}x${n}/apps)
+endforeach()
+
+set(GORVEL_RELEASE_DATE 2026-12-24)  # of this version; dist/changelog.in has it too
+configure_file(dist/gorvel.6.in gorvel.6 @ONLY)
+configure_file(dist/gorvel.metainfo.xml.in ${GORVEL_APP_ID}.metainfo.xml @ONLY)
+configure_file(dist/changelog.in changelog @ONLY)
+
+# Debian keeps its manual pages and changelogs compressed, without a name or time in them.
+set(compressed)
+foreach(file ${CMAKE_BINARY_DIR}/gorvel.6 ${CMAKE_BINARY_DIR}/changelog)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}.z
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/${name}.z
+    COMMAND ${CMAKE_COMMAND} -E rename ${CMAKE_BINARY_DIR}/${name}.z.gz ${CMAKE_BINARY_DIR}/${name}.gz
+    DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${CMAKE_BINARY_DIR}/${name}.gz)
+endforeach()
+
+# `game`: the program, its modules and what an install takes along; no tests, no benchmarks.
+add_custom_target(game ALL DEPENDS ${icons} ${compressed})
+add_dependencies(game gorvel)
+
+install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/${GORVEL_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gorvel)
+set(CPACK_PACKAGE_VENDOR "gorvel developers")
+set(CPACK_PACKAGE_CONTACT "${GORVEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mine-clearing puzzle game from the DOS days, in Dutch")
+# Lines that start with a blank are kept as they are; an empty line parts paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Clear a field of mines, gorvels, against the clock: uncover every cell
+without a gorvel and flag every gorvel. The DOS game comes back as it was,
+on its 80 x 25 colour text screen with its Dutch words.
+
+  * a field of up to 160 x 120 cells, seen through a scrolling window
+  * levels: a won round leads at once to a larger field, and the time it
+    took is added to the next round's countdown
+  * the standard field or a practice field of any size; two difficulties
+  * top-40 score lists, a picture of the whole field, the PC speaker's tones
+]])
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# Every module of the program, however many there are, taken at the end of the configuration
+# when all targets are known. Where the build has a window, the desktop entry starts it and the
+# package recommends the console font it draws with; else the entry starts the game in a
+# terminal.
+function(gorvel_install_modules)
+  set(window OFF)
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
+      add_dependencies(game ${t})
+      get_target_property(name ${t} OUTPUT_NAME)
+      if(name STREQUAL "gorvel-window")
+        set(window ON)
+      endif()
+    endif()
+  endforeach()
+  if(window)
+    set(GORVEL_DESKTOP_EXEC "gorvel --window")
+    set(GORVEL_DESKTOP_TERMINAL false)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+      "\nIt plays in a terminal of at least 80 x 25 characters, or in a window\n"
+      "that shows the screen as the VGA drew it.")
+  else()
+    set(GORVEL_DESKTOP_EXEC gorvel)
+    set(GORVEL_DESKTOP_TERMINAL true)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+      "\nIt plays in a terminal of at least 80 x 25 characters.")
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/dist/gorvel.desktop.in ${CMAKE_BINARY_DIR}/gorvel.desktop
+    @ONLY)
+  include(CPack)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
+
+if(GORVEL_TESTS)
+  add_test(NAME package.deb
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(package.deb PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,67 @@
+#include "platform/modules.hpp"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#ifndef GORVEL_MODULE_DIR
+#error "GORVEL_MODULE_DIR: the install's module folder relative to the program's, set by CMake"
+#endif
+
+namespace platform {
+
+const char* const kModuleDir = GORVEL_MODULE_DIR;
+
+namespace {
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Takes the last name off `dir`; false when there is none to take ("/", "." or "..").
+bool up(std::string& dir) {
+  const size_t slash = dir.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view last = std::string_view(dir).substr(start);
+  if (last.empty() || last == "." || last == "..") return false;
+  if (slash == std::string::npos)
+    dir = ".";
+  else
+    dir.resize(slash == 0 ? 1 : slash);
+  return true;
+}
+
+// `dir` followed by the relative path `rel`, each ".." of `rel` taking off a name of `dir`
+// where there is one: the program's folder comes from the kernel with every link resolved, so
+// this is the folder the file system would reach. The result always holds a '/', so the loader
+// takes it as a path and never searches its own folders for it.
+std::string join(std::string dir, std::string_view rel) {
+  while (!rel.empty()) {
+    const size_t slash = rel.find('/');
+    const std::string_view part = rel.substr(0, slash);
+    rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (up(dir) || dir == "/") continue;
+      if (dir == ".") {
+        dir = "..";
+        continue;
+      }
+    }
+    if (dir.back() != '/') dir.push_back('/');
+    dir.append(part);
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string module_path(const std::string& program_dir, const std::string& name,
+                        const char* module_dir) {
+  std::string beside = join(program_dir, name);
+  if (is_file(beside)) return beside;
+  return join(join(program_dir, module_dir), name);
+}
+
+}  // namespace platform

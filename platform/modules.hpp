@@ -1,0 +1,20 @@
+#pragma once
+// The program's modules (the sound, the window) are shared objects loaded at run time. In a
+// build tree they stand beside the program; installed, in a folder of their own found from the
+// program's folder by a relative path fixed at build time, so a moved install still finds them.
+
+#include <string>
+
+namespace platform {
+
+// The module folder of an install, relative to the program's folder ("../lib/gorvel" for a
+// program in games/ and its modules in lib/gorvel/).
+extern const char* const kModuleDir;
+
+// The path to load the module file `name` from, for a program in `program_dir`: beside the
+// program when it stands there, else in the install's module folder `module_dir` (relative to
+// `program_dir`), whether it is there or not, so a message can name where it was looked for.
+std::string module_path(const std::string& program_dir, const std::string& name,
+                        const char* module_dir = kModuleDir);
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds the .deb from the build tree ($1) into a folder of its own, unpacks it into a
+# temporary root and checks what a Debian system would get: the package's fields, the program
+# starting from there and finding its modules (also after the whole tree has moved), the man
+# page, the desktop entry, the metainfo and the icons. $2 is the project's version.
+set -uo pipefail
+build=$(readlink -f "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack could not build the package"
+  exit 1
+fi
+deb=$(ls "$work"/out/gorvel_"$version"_*.deb 2>/dev/null | head -1)
+[ -f "$deb" ] || {
+  ls -R "$work/out"
+  echo "FAIL: no gorvel_${version}_*.deb"
+  exit 1
+}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = gorvel ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# dpkg-shlibdeps found the libraries of the program and of the sound module.
+for lib in libncursesw6 libchafa0 libsdl2-2.0-0 libc6; do
+  field Depends | grep -q "\b$lib\b" || fail "Depends lacks $lib: $(field Depends)"
+done
+field Description | awk 'length > 80 { bad = 1 } END { exit bad }' ||
+  fail "a description line is longer than 80 characters"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+usr="$root/usr"
+
+# The program from the unpacked tree, with no terminal: --help and --version need none.
+check_program() { # $1: the unpacked usr folder
+  local out status
+  out=$("$1/games/gorvel" --version </dev/null 2>&1)
+  status=$?
+  [ $status -eq 0 ] || fail "gorvel --version: status $status: $out"
+  [ "$(head -1 <<<"$out")" = "gorvel $version" ] || fail "--version's first line: $out"
+  grep -qxF "sound module: $1/lib/gorvel/gorvel-sound.so" <<<"$out" ||
+    fail "--version does not find the unpacked sound module under $1: $out"
+  for module in "$1"/lib/gorvel/*.so; do
+    grep -qxE "[a-z]+ module: $module" <<<"$out" || fail "--version does not load $module: $out"
+  done
+  out=$("$1/games/gorvel" --help </dev/null 2>&1)
+  status=$?
+  [ $status -eq 0 ] || fail "gorvel --help: status $status"
+  grep -q '^Usage: gorvel' <<<"$out" || fail "--help: $out"
+  # Installed for everyone, the lists are the player's own, in the data folder.
+  out=$(env -u XDG_DATA_HOME HOME="$work/home" "$1/games/gorvel" --scores </dev/null 2>&1)
+  status=$?
+  [ $status -eq 0 ] || fail "gorvel --scores: status $status: $out"
+  grep -qF "$work/home/.local/share/gorvel/Gorvel.sc1" <<<"$out" || fail "--scores: $out"
+  out=$("$1/games/gorvel" --no-such-option </dev/null 2>&1)
+  status=$?
+  [ $status -eq 2 ] || fail "an unknown option: status $status"
+  [ "$out" = "gorvel: unknown option '--no-such-option'; see 'gorvel --help'" ] ||
+    fail "an unknown option: $out"
+}
+check_program "$usr"
+# A moved install still finds its modules.
+mv "$usr" "$root/elsewhere"
+check_program "$root/elsewhere"
+mv "$root/elsewhere" "$usr"
+
+man="$usr/share/man/man6/gorvel.6.gz"
+if [ -f "$man" ]; then
+  lexgrog "$man" | grep -q '"gorvel - ' || fail "lexgrog finds no name line: $(lexgrog "$man")"
+  text=$(MANWIDTH=80 man -l "$man" 2>"$work/man.err" | col -b)
+  [ -s "$work/man.err" ] && fail "man -l: $(cat "$work/man.err")"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'SCORE LISTS' ENVIRONMENT 'EXIT STATUS' FILES; do
+    grep -qx "$section" <<<"$text" || fail "the man page has no $section section"
+  done
+  warnings=$(zcat "$man" | groff -ww -z -t -man 2>&1)
+  [ -z "$warnings" ] || fail "groff: $warnings"
+  if command -v mandoc >/dev/null; then
+    lint=$(mandoc -T lint "$man" 2>&1)
+    [ -z "$lint" ] || fail "mandoc: $lint"
+  fi
+else
+  fail "no man page at share/man/man6/gorvel.6.gz"
+fi
+
+desktop="$usr/share/applications/gorvel.desktop"
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+grep -qx 'Icon=gorvel' "$desktop" || fail "the desktop entry names no icon gorvel"
+
+metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml 2>/dev/null)
+if [ -f "$metainfo" ]; then
+  out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+else
+  fail "no metainfo file"
+fi
+
+# Each icon: a PNG of its size (width and height stand at bytes 16 to 23).
+for n in 16 32 48 64 128; do
+  icon="$usr/share/icons/hicolor/${n}x${n}/apps/gorvel.png"
+  if [ -f "$icon" ]; then
+    head=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+    size=$(printf '%08x%08x' "$n" "$n")
+    [ "${head:0:16}" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
+    [ "${head:32:16}" = "$size" ] || fail "$icon is not ${n}x${n}"
+  else
+    fail "no icon ${n}x${n}"
+  fi
+done
+
+for doc in copyright changelog.gz; do
+  [ -f "$usr/share/doc/gorvel/$doc" ] || fail "no share/doc/gorvel/$doc"
+done
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package: $(basename "$deb") unpacks and starts"
