@@ -1,5 +1,6 @@
 # `make` builds the game, `make play` builds and starts it, `make test` builds and runs every
-# test (a minute of fuzzing the score-file reader and the key decoder, `make fuzz`, a clang build
+# test (a minute of fuzzing the score-file reader, the key decoder and the replay reader, `make
+# fuzz`, a clang build
 # of its own; then the tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
 # `make install` installs the game (PREFIX=/usr/local; DESTDIR is honoured), `make deb` packages
 # it.
@@ -53,17 +54,20 @@ test: build build-asan
 	  ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer needs clang; the plain and sanitizer builds stay GCC. Each target (the score-file
-# reader, the key decoder) runs for FUZZ_SECONDS, from its seeds and what earlier runs found.
-FUZZ_SECONDS ?= 30
+# reader, the key decoder, the replay reader) runs for FUZZ_SECONDS, from its seeds and what
+# earlier runs found.
+FUZZ_SECONDS ?= 20
 FUZZ_RUN = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 FUZZ_ARGS = -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGORVEL_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz keys_fuzz
-	@mkdir -p build-fuzz/corpus-top build-fuzz/corpus-keys
+	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz keys_fuzz replay_fuzz
+	@mkdir -p build-fuzz/corpus-top build-fuzz/corpus-keys build-fuzz/corpus-replay
 	$(FUZZ_RUN) build-fuzz/tests/fuzz/top_fuzz $(FUZZ_ARGS) build-fuzz/corpus-top tests/fuzz/corpus/top
 	$(FUZZ_RUN) build-fuzz/tests/fuzz/keys_fuzz $(FUZZ_ARGS) build-fuzz/corpus-keys tests/fuzz/corpus/keys
+	$(FUZZ_RUN) build-fuzz/tests/fuzz/replay_fuzz $(FUZZ_ARGS) build-fuzz/corpus-replay \
+	  tests/fuzz/corpus/replay
 
 # The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
 # ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).

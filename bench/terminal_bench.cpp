@@ -50,6 +50,7 @@ class Game {
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       if (made) setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
+      if (made) setenv("XDG_STATE_HOME", data_dir.c_str(), 1);  // its recordings
       unsetenv("ESCDELAY");
       execl(GORVEL_BINARY, GORVEL_BINARY, static_cast<char*>(nullptr));
       _exit(127);

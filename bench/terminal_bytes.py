@@ -103,7 +103,7 @@ def main():
         out = os.path.join(tmp, "out")
         open(out, "w").close()
         tmux("new-session", "-d", "-x", "80", "-y", "25",
-             "env XDG_DATA_HOME=%s %s" % (tmp, binary))
+             "env XDG_DATA_HOME=%s XDG_STATE_HOME=%s %s" % (tmp, tmp, binary))
         try:
             tmux("pipe-pane", "-o", "cat >> %s" % out)
             time.sleep(0.5)

@@ -11,7 +11,13 @@ void Gorvel::main() {
 
   opening();
   pc.srand(static_cast<unsigned>(pc.time() & 0xFFFF));
+  spel();
+}
 
+void Gorvel::spel() {
+  auto tell = [this](Moment m) {
+    if (follow) follow(m);
+  };
   for (;;) {
     if (Dood) {
       begin_waarden();
@@ -20,9 +26,12 @@ void Gorvel::main() {
       plus_waarden();
     }
     begin_veld();
+    tell(Moment::kRoundBegun);
     nieuw_scherm();
     ronde();
+    tell(Moment::kRoundOver);
     einde();
+    tell(Moment::kRoundScored);
   }
 }
 

@@ -18,6 +18,7 @@
 //   opening/rondje.cpp   rondje: the ring of stars
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/pc.hpp"
 
@@ -50,6 +51,8 @@ class Gorvel {
 
   // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
   [[noreturn]] void main();
+  // The levels, from the first pass on: what `main` runs once the title screen is done.
+  [[noreturn]] void spel();
   // One round on the field drawn: keys and the countdown until it is won or lost.
   void ronde();
 
@@ -89,6 +92,12 @@ class Gorvel {
   void strook(int16 i, int16 j);
 
   platform::Pc& pc;
+
+  // The program's start may follow the game, to record it or to check a recording against it:
+  // told when a round's field is ready, when the round is over (before einde scores it) and
+  // when einde is done. Nothing the game does depends on it.
+  enum class Moment { kRoundBegun, kRoundOver, kRoundScored };
+  std::function<void(Moment)> follow;
 
   // The field, column first: veld[column][row].
   uint8_t veld[kMaxX][kMaxY] = {};

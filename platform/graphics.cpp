@@ -44,11 +44,21 @@ void Pc::detectgraph(int* driver, int* mode) {
   *mode = kVgaHi;
 }
 
+// A recording played back decides whether the graphics screen opened, as it did when the game
+// was played; a picture the machine opened against that is closed again.
+bool Pc::open_picture() {
+  const bool opened = backend_.open_picture();
+  const bool on = tape_ ? tape_->picture(opened) : opened;
+  if (opened && !on) backend_.close_picture();
+  return on;
+}
+
 // The frame needs no driver file: `path` is where DOS would have looked for one.
 void Pc::initgraph(int* driver, int* mode, const char* path) {
   (void)path;
+  counted();
   if (*driver == kDetect) detectgraph(driver, mode);
-  if (!graphics_on_ && !backend_.open_picture()) {
+  if (!graphics_on_ && !open_picture()) {
     graph_result_ = kGrNotDetected;
     *driver = kGrNotDetected;  // as the BGI reports a failed start
     return;

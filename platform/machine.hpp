@@ -37,6 +37,8 @@ class KeyQueue {
     push(0);
     push(scan);
   }
+  // The byte `k` places behind the next one to be read.
+  uint8_t peek(int k) const { return buf_[(head_ + k) & (kSize - 1)]; }
   uint8_t pop() {
     uint8_t c = buf_[head_];
     head_ = (head_ + 1) & (kSize - 1);

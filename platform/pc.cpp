@@ -79,8 +79,30 @@ void Pc::present_if_due() {
   if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
 }
 
+void Pc::take_poll() {
+  if (tape_)
+    tape_->poll(backend_, keys_);
+  else
+    backend_.poll(keys_);
+}
+
+void Pc::take_wait(int64_t until_ms) {
+  if (tape_)
+    tape_->wait(backend_, keys_, until_ms);
+  else
+    backend_.wait(keys_, until_ms);
+}
+
+void Pc::take_sleep(int ms) {
+  if (tape_)
+    tape_->sleep(backend_, keys_, ms);
+  else
+    backend_.sleep(keys_, ms);
+}
+
 int Pc::kbhit() {
-  backend_.poll(keys_);
+  counted();
+  take_poll();
   if (!keys_.empty()) {
     idle_ = false;
     return 1;
@@ -92,28 +114,30 @@ int Pc::kbhit() {
   }
   settle_delays();
   present();
-  if (keys_.empty()) backend_.wait(keys_, first_ms_of_tick(ticks_at(game_ms()) + 1));
+  if (keys_.empty()) take_wait(first_ms_of_tick(ticks_at(game_ms()) + 1));
   if (keys_.empty()) return 0;
   idle_ = false;
   return 1;
 }
 
 int Pc::getch() {
+  counted();
   idle_ = false;
-  backend_.poll(keys_);
+  take_poll();
   if (keys_.empty()) settle_delays();
   if (keys_.empty()) present();
-  while (keys_.empty()) backend_.wait(keys_, -1);
+  while (keys_.empty()) take_wait(-1);
   return keys_.pop();
 }
 
 int Pc::read_line(char* buf, int size) {
+  counted();
   idle_ = false;
   line_input_ = true;
   char line[kMaxLine + 1];
   int n = 0;
   for (;;) {
-    backend_.poll(keys_);
+    take_poll();
     if (keys_.empty()) {
       if (keys_.input_ended()) {
         if (n == 0) {
@@ -124,12 +148,12 @@ int Pc::read_line(char* buf, int size) {
       }
       settle_delays();
       present();
-      if (keys_.empty()) backend_.wait(keys_, -1);
+      if (keys_.empty()) take_wait(-1);
       continue;
     }
     uint8_t c = keys_.pop();
     if (c == 0) {  // an extended key: drop its scan code too
-      if (keys_.empty()) backend_.wait(keys_, -1);
+      if (keys_.empty()) take_wait(-1);
       if (!keys_.empty()) keys_.pop();
       continue;
     }
@@ -167,12 +191,13 @@ int Pc::read_line(char* buf, int size) {
 }
 
 void Pc::delay(int ms) {
+  counted();
   idle_ = false;
   if (ms > 0 && gather_delays) {
     promised_ms_ = game_ms() + ms;
     if (promised_ms_ - backend_.now_ms() >= kPresentEveryMs) settle_delays();
   } else if (ms > 0) {
-    backend_.sleep(keys_, ms);
+    take_sleep(ms);
   }
   present_if_due();
 }
@@ -184,11 +209,19 @@ int64_t Pc::game_ms() {
 
 void Pc::settle_delays() {
   const int64_t left = promised_ms_ - backend_.now_ms();
-  if (left > 0) backend_.sleep(keys_, static_cast<int>(left));
+  if (left > 0) take_sleep(static_cast<int>(left));
 }
 
 int32_t Pc::clock() {
-  return static_cast<int32_t>(ticks_at(game_ms()));
+  counted();
+  const auto reading = static_cast<int32_t>(ticks_at(game_ms()));
+  return tape_ ? tape_->clock(reading) : reading;
+}
+
+int64_t Pc::time() {
+  counted();
+  const int64_t reading = backend_.calendar_seconds();
+  return tape_ ? tape_->time(reading) : reading;
 }
 
 int Pc::rand() {
@@ -202,6 +235,8 @@ void Pc::sound(int hz) {
 }
 
 void Pc::exit(int status) {
+  counted();
+  if (tape_) tape_->exit(status, screen_);
   speaker_.off();
   present();
   throw Exit{status};

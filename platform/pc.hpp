@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/machine.hpp"
+#include "platform/replay/tape.hpp"
 #include "platform/screen.hpp"
 
 namespace platform {
@@ -48,9 +49,11 @@ class Pc {
   // Time and chance.
   void delay(int ms);
   int32_t clock();  // ticks since start, 18.2 per second
-  int64_t time() { return backend_.calendar_seconds(); }
+  int64_t time();
   void srand(unsigned seed) { next_ = seed; }
   int rand();
+  // The generator's state, which `srand` sets again: a recording of a later game starts there.
+  uint32_t rand_state() const { return next_; }
 
   // Speaker.
   void sound(int hz);
@@ -75,6 +78,7 @@ class Pc {
 
   // For presenters and tests.
   const Screen& screen() const { return screen_; }
+  const KeyQueue& keys() const { return keys_; }  // the keys waiting
   const Frame& frame() const { return frame_; }
   bool graphics_on() const { return graphics_on_; }
   // Sends the screen to the backend now.
@@ -87,6 +91,8 @@ class Pc {
   // clock meanwhile reads the time the delays have promised, so it never stands still after a
   // delay nor goes back. Off on the test machine, whose clock each delay moves at once.
   bool gather_delays = false;
+  // Puts a tape between the game and the outside world (null: none); it must outlive its use.
+  void set_tape(Tape* tape) { tape_ = tape; }
 
  private:
   void write(const char* s, int n, bool keep_attr, bool crlf);
@@ -95,10 +101,19 @@ class Pc {
   int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
+  // Keys from the machine, through the tape when there is one.
+  void take_poll();
+  void take_wait(int64_t until_ms);
+  void take_sleep(int ms);
+  bool open_picture();
+  void counted() {
+    if (tape_) tape_->call();
+  }
 
   Backend& backend_;
   Speaker& speaker_;
   Files& files_;
+  Tape* tape_ = nullptr;
   const char* program_path_;
   Screen screen_;
   KeyQueue keys_;

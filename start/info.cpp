@@ -20,7 +20,8 @@ namespace start {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: gorvel [--terminal | --window]\n"
+    "Usage: gorvel [--terminal | --window] [--no-record]\n"
+    "       gorvel --replay FILE [--speed N | --check] [--terminal | --window]\n"
     "       gorvel --scores | --help | --version\n"
     "\n"
     "A mine-clearing puzzle game from the DOS days, with its Dutch screens. Uncover\n"
@@ -31,6 +32,10 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --terminal     play in this terminal (the default when there is one)\n"
     "  --window       play in a window of its own (the default without a terminal)\n"
+    "  --no-record    keep no recording of the games played\n"
+    "  --replay FILE  play a recorded game back; any key stops it, Esc as in play\n"
+    "  --speed N      play it back N times as fast (0.25 to 64), or max: at once\n"
+    "  --check        play it back unseen and say whether it runs true\n"
     "  --scores       print the score lists and end\n"
     "  -h, --help     print this help and end\n"
     "  -v, --version  print the version and where the modules load from, and end\n"
@@ -40,10 +45,15 @@ constexpr char kHelp[] =
     "$XDG_DATA_HOME/gorvel (by default ~/.local/share/gorvel). Deleting a file\n"
     "empties its list.\n"
     "\n"
+    "Recordings: the last 20 games, in $XDG_STATE_HOME/gorvel/replays (by default\n"
+    "~/.local/state/gorvel/replays), named by the date and time they began and\n"
+    "their points.\n"
+    "\n"
     "Exit status: 0 when you decline another game, and after --help, --version and\n"
     "--scores; 1 when you leave with Esc or Ctrl-C, or when --scores finds a list it\n"
     "cannot read; 2 for a wrong command line, or when there is no terminal or window\n"
-    "to play in.\n";
+    "to play in. A playback ends with 0 when it ran true or a key stopped it, 1 when\n"
+    "it did not run true or Esc stopped it, 2 for a damaged recording.\n";
 
 struct Module {
   const char* what;

@@ -13,6 +13,12 @@ enum class Action { kPlay, kHelp, kVersion, kScores };
 struct Options {
   Action action = Action::kPlay;
   Machine machine = Machine::kAuto;
+  // Recordings: play FILE back (at `speed` times its pace, 0 as fast as it can; `check` on the
+  // headless machine), or keep none of the games played.
+  std::string replay;
+  double speed = 1;
+  bool check = false;
+  bool record = true;
 };
 
 // Reads the command line into `out`. False, with one line for the user in `error` (without a

@@ -21,6 +21,7 @@
 #include "platform/sound.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
+#include "start/replay.hpp"
 
 namespace start {
 
@@ -109,18 +110,52 @@ int play(const Options& options, const char* argv0) {
   char dir[PATH_MAX + 1];
   platform::program_dir(path, dir, sizeof dir);
 
+  // A recording to play back is read whole, and checked, before any screen is touched.
+  std::unique_ptr<Playback> playback;
+  if (!options.replay.empty()) {
+    playback = std::make_unique<Playback>();
+    std::string error;
+    if (!playback->load(options.replay.c_str(), error)) {
+      std::fprintf(stderr, "gorvel: %s\n", error.c_str());
+      return 2;
+    }
+    if (options.check) {
+      const Outcome out = playback->run(nullptr, nullptr, path, 0);
+      std::printf("%s\n", out.line.c_str());
+      return out.status;
+    }
+  }
+
   platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
   // The game's tones and the window's beep share the one speaker.
   platform::SharedSpeaker shared(speaker);
   std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
   if (!machine) return 2;
-  platform::DiskFiles files;
+
+  if (playback) {
+    const Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
+                                      [&speaker] { speaker.start(); });
+    speaker.off();
+    speaker.stop();
+    machine->close();
+    std::printf("%s\n", out.line.c_str());
+    if (out.signal) die_of(out.signal);
+    return out.status;
+  }
+
+  platform::DiskFiles disk;
+  std::unique_ptr<Recording> recording = options.record ? Recording::open(GORVEL_VERSION) : nullptr;
+  platform::Files& files = recording ? recording->files(disk) : disk;
 
   // The Pc holds the screen the machine shows last: it lives until the machine is closed.
   platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   pc.gather_delays = true;
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
+  if (recording) {
+    recording->attach(pc, *game);
+    recording->save_on_crash();
+  }
   int status = 0, sig = 0;
   try {
     game->main();
@@ -128,6 +163,7 @@ int play(const Options& options, const char* argv0) {
     status = e.status;
     sig = e.signal;
   }
+  if (recording) recording->finish(status, sig, pc.screen());
   speaker.off();
   // The sound system is shut down before the window's video: SDL counts its users of both.
   speaker.stop();

@@ -21,7 +21,7 @@ wait_for() {
 }
 
 tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s g -x 80 -y 25 \
-  "env XDG_DATA_HOME=$work LANG=C.UTF-8 GORVEL_PICTURE= $bin"
+  "env XDG_DATA_HOME=$work XDG_STATE_HOME=$work LANG=C.UTF-8 GORVEL_PICTURE= $bin"
 sleep 0.5
 tmux -L "$sock" send-keys -t g Space
 wait_for "Druk op 1-4, Esc of Enter"

@@ -14,6 +14,7 @@ list="$XDG_DATA_HOME/gorvel/Gorvel.sc1"
 play() {
   rm -f "$work/status"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    -e XDG_STATE_HOME="$XDG_STATE_HOME" \
     "env TERM=tmux-256color ASAN_OPTIONS=verify_asan_link_order=0 \
       faketime -f '+0 x20' '$bin'; echo \$? > '$work/status'; sleep 60"
   t set -g status off

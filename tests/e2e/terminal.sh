@@ -46,6 +46,7 @@ start_game() {
   t kill-session -t game 2>/dev/null
   rm -f "$log"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
+    -e XDG_STATE_HOME="$XDG_STATE_HOME" \
     "env TERM=tmux-256color PS1='$ ' PROMPT_COMMAND='echo \$? \$(stty -g) >> $log' bash --norc --noprofile"
   t set -g status off
   wait_for '[ -s "$log" ]' || fail "the shell did not start"

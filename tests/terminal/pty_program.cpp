@@ -76,6 +76,7 @@ PtyProcess::PtyProcess(const std::function<void()>& body) {
     setrlimit(RLIMIT_CORE, &no_core);
     setenv("TERM", "xterm-256color", 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_STATE_HOME", data.c_str(), 1);  // the games' recordings too
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("ESCDELAY");
     unsetenv("DISPLAY");

@@ -5,6 +5,7 @@ bin=$(readlink -f "$1")
 work=$(mktemp -d)
 sock="gorvel-$(basename "$0" .sh)-$$"
 export XDG_DATA_HOME="$work/data"
+export XDG_STATE_HOME="$work/state"  # the recordings of the games played
 failures=0
 
 t() { tmux -f /dev/null -L "$sock" "$@"; }
@@ -42,7 +43,7 @@ wait_for() {
 start_program() {
   rm -f "$work/status"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-    "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
+    -e XDG_STATE_HOME="$XDG_STATE_HOME" "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
   t set -g status off
   sleep 1
 }

@@ -1,0 +1,287 @@
+#include "platform/replay/lines.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace platform::replay {
+
+namespace {
+
+constexpr const char* kWords[] = {"clock", "key",  "eof",  "time", "read",  "write", "picture",
+                                  "round", "over", "exit", "quit", "crash", "full"};
+constexpr const char* kHeaderKeys[] = {"program", "began",      "seed",  "clock",  "from",
+                                       "state",   "difficulty", "field", "levels", "points"};
+constexpr size_t kMaxRead = 1 << 16;  // more than any score file the game reads
+constexpr size_t kMaxKeys = 256;      // the keyboard buffer's size
+constexpr uint64_t kMaxCalls = 1ull << 62;
+
+struct Fault {
+  std::string what;
+};
+
+// The words of a line, without its comment.
+std::vector<std::string_view> words(std::string_view line) {
+  if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::vector<std::string_view> out;
+  size_t k = 0;
+  while (k < line.size()) {
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
+    size_t start = k;
+    while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
+    if (k > start) out.push_back(line.substr(start, k - start));
+  }
+  return out;
+}
+
+template <class T>
+T number(std::string_view w, T lo, T hi, const char* what) {
+  T v{};
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi)
+    throw Fault{std::string(what) + " '" + std::string(w) + "' is not a number from " +
+                std::to_string(lo) + " to " + std::to_string(hi)};
+  return v;
+}
+
+uint32_t hex_sum(std::string_view w) {
+  uint32_t v = 0;
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 16);
+  if (w.size() != 8 || ec != std::errc() || end != w.data() + w.size())
+    throw Fault{"checksum '" + std::string(w) + "' is not 8 hexadecimal digits"};
+  return v;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string file_name(std::string_view w) {
+  if (w.size() > 64) throw Fault{"file name too long"};
+  for (char c : w)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+      throw Fault{"'" + std::string(w) + "' is not a file name without a directory"};
+  return std::string(w);
+}
+
+bool yes_no(std::string_view w, const char* yes, const char* no) {
+  if (w == yes) return true;
+  if (w == no) return false;
+  throw Fault{"'" + std::string(w) + "' is neither " + yes + " nor " + no};
+}
+
+void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
+  if (w.size() < lo || w.size() > hi)
+    throw Fault{"'" + std::string(w[2]) + "' takes " +
+                (lo == hi ? std::to_string(lo - 3)
+                          : std::to_string(lo - 3) + " to " + std::to_string(hi - 3)) +
+                " values, not " + std::to_string(w.size() - 3)};
+}
+
+Line body_line(const std::vector<std::string_view>& w) {
+  Line l;
+  if (w.size() < 3)
+    throw Fault{"a line of the recording needs a tick, a count of calls and a kind"};
+  l.tick = number<int32_t>(w[0], 0, std::numeric_limits<int32_t>::max(), "tick");
+  l.gap = number<uint32_t>(w[1], 0, std::numeric_limits<uint32_t>::max(), "count of calls");
+  int k = 0;
+  while (k < static_cast<int>(std::size(kWords)) && w[2] != kWords[k]) ++k;
+  if (k == static_cast<int>(std::size(kWords)))
+    throw Fault{"'" + std::string(w[2]) + "' is not a kind of line this program knows"};
+  l.kind = static_cast<Kind>(k);
+  switch (l.kind) {
+    case Kind::kClock:
+      expect(w, 3, 4);
+      if (w.size() == 4)
+        l.count = number<uint32_t>(w[3], 1, static_cast<uint32_t>(l.tick) + 1, "run of readings");
+      break;
+    case Kind::kKey:
+      expect(w, 4, 3 + kMaxKeys);
+      for (size_t b = 3; b < w.size(); ++b) l.bytes.push_back(number<uint8_t>(w[b], 0, 255, "key"));
+      break;
+    case Kind::kTime:
+      expect(w, 4, 4);
+      l.value = number<int64_t>(w[3], 0, std::numeric_limits<int64_t>::max(), "second");
+      break;
+    case Kind::kRead: {
+      expect(w, 5, 6);
+      l.name = file_name(w[3]);
+      l.value = number<int64_t>(w[4], -2, kMaxRead, "length");
+      std::string_view hex = w.size() == 6 ? w[5] : std::string_view();
+      if (hex.size() != static_cast<size_t>(l.value > 0 ? l.value * 2 : 0))
+        throw Fault{"the content read is not " + std::to_string(l.value > 0 ? l.value : 0) +
+                    " bytes in hexadecimal"};
+      for (size_t b = 0; b < hex.size(); b += 2) {
+        int hi = hex_digit(hex[b]), lo = hex_digit(hex[b + 1]);
+        if (hi < 0 || lo < 0) throw Fault{"the content read is not hexadecimal"};
+        l.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+      }
+      break;
+    }
+    case Kind::kWrite:
+      expect(w, 7, 7);
+      l.name = file_name(w[3]);
+      l.value = yes_no(w[4], "ok", "failed");
+      l.made = number<int32_t>(w[5], -1, kMaxRead, "length");
+      l.sum = hex_sum(w[6]);
+      break;
+    case Kind::kPicture:
+      expect(w, 4, 4);
+      l.value = yes_no(w[3], "yes", "no");
+      break;
+    case Kind::kRound:
+    case Kind::kOver:
+      expect(w, 4, 4);
+      l.sum = hex_sum(w[3]);
+      break;
+    case Kind::kExit:
+      expect(w, 5, 5);
+      l.value = number<int>(w[3], 0, 255, "exit status");
+      l.sum = hex_sum(w[4]);
+      break;
+    case Kind::kQuit:
+      expect(w, 6, 6);
+      l.value = number<int>(w[3], 0, 255, "exit status");
+      l.signal = number<int>(w[4], 0, 64, "signal");
+      l.sum = hex_sum(w[5]);
+      break;
+    case Kind::kCrash:
+      expect(w, 4, 4);
+      l.signal = number<int>(w[3], 1, 64, "signal");
+      break;
+    case Kind::kEof:
+    case Kind::kFull:
+      expect(w, 3, 3);
+      break;
+  }
+  return l;
+}
+
+void header_line(const std::vector<std::string_view>& w, Recording& out, int number_) {
+  std::string_view key = w[0];
+  bool known = false;
+  for (const char* k : kHeaderKeys) known |= key == k;
+  if (!known) throw Fault{"'" + std::string(key) + "' is not a header this program knows"};
+  if (out.find(key)) throw Fault{"a second '" + std::string(key) + "' line"};
+  std::string value;
+  for (size_t k = 1; k < w.size(); ++k) value += (k > 1 ? " " : "") + std::string(w[k]);
+  if (key == "seed") {
+    if (w.size() != 2) throw Fault{"the seed is one number"};
+    out.seed = number<int64_t>(w[1], 0, std::numeric_limits<int64_t>::max(), "seed");
+  } else if (key == "clock") {
+    if (w.size() != 2) throw Fault{"the clock is one number"};
+    out.clock = number<int32_t>(w[1], 0, std::numeric_limits<int32_t>::max(), "clock");
+  } else if (key == "from") {
+    if (w.size() != 2) throw Fault{"'from' is title or menu"};
+    out.from_menu = yes_no(w[1], "menu", "title");
+  }
+  out.header.push_back({number_, std::string(key), value});
+}
+
+}  // namespace
+
+const char* word(Kind k) {
+  return kWords[static_cast<int>(k)];
+}
+
+bool is_end(Kind k) {
+  return k >= Kind::kOver;
+}
+
+const Header* Recording::find(std::string_view key) const {
+  for (const Header& h : header)
+    if (h.key == key) return &h;
+  return nullptr;
+}
+
+bool read(std::string_view text, Recording& out, std::string& error) {
+  out = Recording{};
+  int number_ = 0;
+  bool in_body = false;
+  uint64_t calls = 0;
+  int64_t last_clock = -1;
+  try {
+    size_t at = 0;
+    if (text.find('\0') != std::string_view::npos) {
+      number_ = 1;
+      throw Fault{"not a gorvel replay (a binary file)"};
+    }
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(at, end - at);
+      at = end + 1;
+      ++number_;
+      if (number_ == 1) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.starts_with("gorvel replay ") && line != "gorvel replay 1")
+          throw Fault{"recorded in format '" + std::string(line.substr(14)) +
+                      "'; this program reads format 1"};
+        if (line != "gorvel replay 1") throw Fault{"not a gorvel replay"};
+        continue;
+      }
+      std::vector<std::string_view> w = words(line);
+      if (w.empty()) continue;
+      if (!out.lines.empty() && is_end(out.lines.back().kind))
+        throw Fault{"a line after the recording's end"};
+      if (!in_body && std::isalpha(static_cast<unsigned char>(w[0][0]))) {
+        header_line(w, out, number_);
+        continue;
+      }
+      if (!in_body && !out.find("from"))
+        throw Fault{"the header says nothing of where it starts ('from')"};
+      if (!in_body) last_clock = out.clock;
+      in_body = true;
+      Line l = body_line(w);
+      l.number = number_;
+      // The clock never goes back; the game's sums of ticks count on it.
+      if (l.kind == Kind::kClock) {
+        if (static_cast<int64_t>(l.tick) - (l.count - 1) <= last_clock)
+          throw Fault{"a clock reading not after the one before"};
+        last_clock = l.tick;
+      }
+      l.call = calls + l.gap;
+      if (l.last_call() > kMaxCalls) throw Fault{"too many calls"};
+      calls = l.last_call();
+      out.lines.push_back(std::move(l));
+    }
+    if (number_ == 0) throw Fault{"not a gorvel replay (an empty file)"};
+    if (out.lines.empty() || !is_end(out.lines.back().kind)) {
+      ++number_;
+      throw Fault{"the recording stops without its end (cut short?)"};
+    }
+  } catch (const Fault& f) {
+    error = "line " + std::to_string(number_) + ": " + f.what;
+    out = Recording{};
+    return false;
+  }
+  return true;
+}
+
+uint32_t sum(const void* data, size_t n, uint32_t h) {
+  auto p = static_cast<const uint8_t*>(data);
+  for (size_t k = 0; k < n; ++k) {
+    h ^= p[k];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+uint32_t screen_sum(const Screen& screen) {
+  uint32_t h = 2166136261u;
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& c = screen.at(col, row);
+      const uint8_t b[2] = {c.ch, c.attr};
+      h = sum(b, 2, h);
+    }
+  const uint8_t rest[3] = {static_cast<uint8_t>(screen.cursor_x()),
+                           static_cast<uint8_t>(screen.cursor_y()), screen.attr()};
+  return sum(rest, 3, h);
+}
+
+}  // namespace platform::replay

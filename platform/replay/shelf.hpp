@@ -1,0 +1,40 @@
+#pragma once
+// The folder that keeps the last recordings: $XDG_STATE_HOME/gorvel/replays, by default
+// ~/.local/state/gorvel/replays. Each recording is one file named by the date and time its game
+// began and the game's points ("2024-06-10_14-03-22_58.replay"; "..._58_2.replay" for a second
+// one of the same second), written whole or not at all.
+
+#include <climits>
+
+#include "platform/replay/recorder.hpp"
+
+namespace platform::replay {
+
+class Shelf {
+ public:
+  static constexpr int kKept = 20;
+
+  // The folder from the environment: an XDG_STATE_HOME that is not an absolute path is ignored.
+  // False when there is no home directory to put it in.
+  static bool locate(char* out, int size);
+
+  // `dir` is copied.
+  explicit Shelf(const char* dir);
+  const char* dir() const { return dir_; }
+
+  // Writes `recording` to a temporary file beside its place, flushes it to the disk and renames
+  // it into place; creates the folder first when it is missing. Async-signal-safe. False on any
+  // failure (errno says why), leaving no file behind. The name it got goes into `name` when given.
+  bool save(const Recorder& recording, char* name = nullptr, int size = 0) const;
+  // Removes the oldest recordings until `keep` are left. Only files named as recordings are
+  // counted or touched.
+  void prune(int keep = kKept) const;
+
+  // Whether `name` is named as a recording on the shelf.
+  static bool is_recording(const char* name);
+
+ private:
+  char dir_[PATH_MAX];
+};
+
+}  // namespace platform::replay

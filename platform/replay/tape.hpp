@@ -1,0 +1,35 @@
+#pragma once
+// What stands between the game and the outside world when a game is recorded or played back.
+// Everything the game learns from outside passes through the Pc's operations, so the Pc hands
+// it to a tape: a recorder notes it as it comes, a player supplies it from a recording.
+//
+// The game's calls on the PC that can learn something (kbhit, getch, read_line, delay, clock,
+// time, initgraph, exit, and the score files' reads and writes) are counted: a recording places
+// everything by that count, so it plays back the same on a Pc that paces itself differently.
+
+#include <cstdint>
+
+#include "platform/machine.hpp"
+#include "platform/screen.hpp"
+
+namespace platform {
+
+class Tape {
+ public:
+  virtual ~Tape() = default;
+  // One of the counted calls begins.
+  virtual void call() = 0;
+  // Keys for the keyboard buffer, as Backend::poll, wait and sleep take them from `backend`.
+  virtual void poll(Backend& backend, KeyQueue& keys) = 0;
+  virtual void wait(Backend& backend, KeyQueue& keys, int64_t until_ms) = 0;
+  virtual void sleep(Backend& backend, KeyQueue& keys, int ms) = 0;
+  // What the game is told: given what the machine says, the clock reading, the calendar second
+  // and whether a graphics screen could be opened.
+  virtual int32_t clock(int32_t reading) = 0;
+  virtual int64_t time(int64_t reading) = 0;
+  virtual bool picture(bool opened) = 0;
+  // The game ends the program with `status`, `screen` as it stands.
+  virtual void exit(int status, const Screen& screen) = 0;
+};
+
+}  // namespace platform

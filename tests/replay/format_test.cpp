@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/replay/lines.hpp"
+#include "start/replay.hpp"
+
+// The text of a recording read back: every kind of line, and for a damaged or foreign file one
+// line naming the line at fault.
+
+namespace {
+
+using platform::replay::Kind;
+
+constexpr const char* kHead =
+    "gorvel replay 1\nprogram 1.0.0\nseed 1700000000\nclock 0\nfrom title\n";
+
+TEST(Format, EveryKindOfLineReadsBack) {
+  const std::string text = std::string(kHead) +
+                           "# tick  calls what\n"
+                           "      18   1804 key     120  # 'x'\n"
+                           "      27      5 key     0 72 13\n"
+                           "      27      1 clock\n"
+                           "      36      2 clock   8\n"
+                           "      36      0 eof\n"
+                           "      40      3 time    1700000004\n"
+                           "      41      1 read    Gorvel.sc1 3 41ff0a\n"
+                           "      41      1 read    Gorvel.sc2 -2\n"
+                           "      42      1 write   Gorvel.sc1 failed 15 0123abcd\n"
+                           "      42      1 picture no\n"
+                           "      42      0 round   89abcdef\n"
+                           "      44      7 exit    1 6448df9b\n";
+  platform::replay::Recording r;
+  std::string error;
+  ASSERT_TRUE(platform::replay::read(text, r, error)) << error;
+  EXPECT_EQ(r.seed, 1700000000);
+  ASSERT_EQ(r.lines.size(), 12u);
+  const auto& l = r.lines;
+  EXPECT_EQ(l[0].kind, Kind::kKey);
+  EXPECT_EQ(l[0].call, 1804u);
+  EXPECT_EQ(l[1].bytes, (std::vector<uint8_t>{0, 72, 13}));
+  EXPECT_EQ(l[3].count, 8u);  // readings 29 to 36, two calls apart, from call 1812 on
+  EXPECT_EQ(l[3].call, 1812u);
+  EXPECT_EQ(l[3].last_call(), 1826u);
+  EXPECT_EQ(l[4].call, 1826u);  // the line after a run counts from its last reading
+  EXPECT_EQ(l[5].value, 1700000004);
+  EXPECT_EQ(l[6].name, "Gorvel.sc1");
+  EXPECT_EQ(l[6].bytes, (std::vector<uint8_t>{0x41, 0xff, 0x0a}));
+  EXPECT_EQ(l[7].value, -2);  // there, but not to be read
+  EXPECT_EQ(l[8].value, 0);
+  EXPECT_EQ(l[8].made, 15);
+  EXPECT_EQ(l[8].sum, 0x0123abcdu);
+  EXPECT_EQ(l[9].value, 0);
+  EXPECT_EQ(l[10].sum, 0x89abcdefu);
+  EXPECT_EQ(l[11].kind, Kind::kExit);
+  EXPECT_EQ(l[11].call, 1840u);
+}
+
+struct Damage {
+  const char* name;
+  std::string text;
+  const char* error;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class Damaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(Damaged, GivesOneLineNamingTheLineAtFault) {
+  start::Playback p;
+  std::string error;
+  EXPECT_FALSE(p.load_text(GetParam().text, error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+const std::string kEnd = "       5     1 exit    1 00000000\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Damaged,
+    testing::Values(
+        Damage{"empty", "", "line 0: not a gorvel replay (an empty file)"},
+        Damage{"foreign", "P1\n2 2\n", "line 1: not a gorvel replay"},
+        Damage{"binary", std::string("gorvel replay 1\n\0\1", 18),
+               "line 1: not a gorvel replay (a binary file)"},
+        Damage{"a_later_format", "gorvel replay 2\n",
+               "line 1: recorded in format '2'; this program reads format 1"},
+        Damage{"an_unknown_header", std::string(kHead) + "colour blue\n" + kEnd,
+               "line 6: 'colour' is not a header this program knows"},
+        Damage{"a_header_twice", std::string(kHead) + "seed 4\n" + kEnd,
+               "line 6: a second 'seed' line"},
+        Damage{"no_start", "gorvel replay 1\nseed 4\n" + kEnd,
+               "line 3: the header says nothing of where it starts ('from')"},
+        Damage{"an_unknown_kind", std::string(kHead) + "       5     1 kye     13\n" + kEnd,
+               "line 6: 'kye' is not a kind of line this program knows"},
+        Damage{"a_key_beyond_a_byte", std::string(kHead) + "       5     1 key     256\n" + kEnd,
+               "line 6: key '256' is not a number from 0 to 255"},
+        Damage{"a_negative_tick", std::string(kHead) + "      -5     1 key     13\n" + kEnd,
+               "line 6: tick '-5' is not a number from 0 to 2147483647"},
+        Damage{"a_run_from_before_the_start",
+               std::string(kHead) + "       5     2 clock   7\n" + kEnd,
+               "line 6: run of readings '7' is not a number from 1 to 6"},
+        Damage{"a_clock_going_back",
+               std::string(kHead) + "       5     2 clock\n       5     2 clock\n" + kEnd,
+               "line 7: a clock reading not after the one before"},
+        Damage{"a_short_read",
+               std::string(kHead) + "       5     1 read    Gorvel.sc1 3 41ff\n" + kEnd,
+               "line 6: the content read is not 3 bytes in hexadecimal"},
+        Damage{"a_read_with_a_directory",
+               std::string(kHead) + "       5     1 read    ../etc/passwd -1\n" + kEnd,
+               "line 6: '../etc/passwd' is not a file name without a directory"},
+        Damage{"a_bad_checksum", std::string(kHead) + "       5     1 round   xyz\n" + kEnd,
+               "line 6: checksum 'xyz' is not 8 hexadecimal digits"},
+        Damage{"a_value_missing", std::string(kHead) + "       5     1 exit    1\n",
+               "line 6: 'exit' takes 2 values, not 1"},
+        Damage{"cut_short", std::string(kHead) + "       5     1 key     13\n",
+               "line 7: the recording stops without its end (cut short?)"},
+        Damage{"a_line_after_the_end", std::string(kHead) + kEnd + "       5     1 key     13\n",
+               "line 7: a line after the recording's end"},
+        Damage{"a_menu_start_without_its_state", "gorvel replay 1\nseed 4\nfrom menu\n" + kEnd,
+               "line 3: a recording from the menu needs the state it starts from"},
+        Damage{"a_state_off_the_field",
+               "gorvel replay 1\nfrom menu\nstate Nx=170 Ny=8 Nm=21 Ndx=0 Ndy=0 Deel=8 Eigen=0 "
+               "vorig=0 rand=1\n" +
+                   kEnd,
+               "line 3: the state holds values the game cannot have"},
+        Damage{"a_state_with_too_many_mines",
+               "gorvel replay 1\nfrom menu\nstate Nx=16 Ny=8 Nm=200 Ndx=0 Ndy=0 Deel=8 Eigen=0 "
+               "vorig=0 rand=1\n" +
+                   kEnd,
+               "line 3: the state holds values the game cannot have"},
+        Damage{"a_state_without_its_generator",
+               "gorvel replay 1\nfrom menu\nstate Nx=16 Ny=8 Nm=16 Ndx=0 Ndy=0 Deel=8 Eigen=0 "
+               "vorig=0\n" +
+                   kEnd,
+               "line 3: the state has no rand"}),
+    [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+}  // namespace
