@@ -17,6 +17,12 @@ namespace {
 // makes the buffer grow during play.
 constexpr size_t kReserve = 64 * 1024;
 
+// The older colour capabilities number the colours as the PC does: red and blue the other way
+// round from ANSI's.
+int old_colour(int ansi) {
+  return (ansi & ~5) | (ansi & 1) << 2 | (ansi & 4) >> 2;
+}
+
 bool flag(const char* name) {
   return tigetflag(const_cast<char*>(name)) > 0;
 }
@@ -31,6 +37,8 @@ void Painter::load_terminfo() {
   caps_.cup = cap_string("cup");
   caps_.setaf = cap_string("setaf");
   caps_.setab = cap_string("setab");
+  caps_.setf = cap_string("setf");
+  caps_.setb = cap_string("setb");
   caps_.sgr0 = cap_string("sgr0");
   caps_.bold = cap_string("bold");
   caps_.dim = cap_string("dim");
@@ -78,9 +86,16 @@ void Painter::set_look(const Look& look) {
   if (look.bold && !look_.bold) put(caps_.bold);
   if (look.dim && !look_.dim) put(caps_.dim);
   if (look.blink && !look_.blink) put(caps_.blink);
-  if (look.fg >= 0 && look.fg != look_.fg && caps_.setaf) put(tiparm(caps_.setaf, look.fg));
-  if (look.bg >= 0 && look.bg != look_.bg && caps_.setab) put(tiparm(caps_.setab, look.bg));
+  if (look.fg >= 0 && look.fg != look_.fg) set_colour(caps_.setaf, caps_.setf, look.fg);
+  if (look.bg >= 0 && look.bg != look_.bg) set_colour(caps_.setab, caps_.setb, look.bg);
   look_ = look;
+}
+
+void Painter::set_colour(const char* ansi, const char* old, int colour) {
+  if (ansi)
+    put(tiparm(ansi, colour));
+  else if (old)
+    put(tiparm(old, old_colour(colour)));
 }
 
 void Painter::cell(int y, int x, const Look& look, const char* text, int len, bool acs) {

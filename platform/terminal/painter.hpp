@@ -22,6 +22,7 @@ class Painter {
   // The terminal's capabilities, as terminfo names them; null where it has none.
   struct Caps {
     const char *cup = nullptr, *setaf = nullptr, *setab = nullptr, *sgr0 = nullptr;
+    const char *setf = nullptr, *setb = nullptr;  // older terminals' colours, where no setaf
     const char *bold = nullptr, *dim = nullptr, *blink = nullptr;
     const char *smacs = nullptr, *rmacs = nullptr, *civis = nullptr, *cnorm = nullptr;
     const char *smam = nullptr, *rmam = nullptr, *clear = nullptr;
@@ -65,6 +66,7 @@ class Painter {
   void move(int y, int x);
   void set_look(const Look& look);
   void set_acs(bool on);
+  void set_colour(const char* ansi, const char* old, int colour);
 
   Caps caps_;
   std::string out_;

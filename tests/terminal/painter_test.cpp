@@ -67,6 +67,17 @@ TEST(Painter, AnAttributeTurnedOffResetsAndSetsTheColoursAgain) {
   EXPECT_EQ(p.bytes(), "\x1b(B\x1b[m\x1b[32m\x1b[40mb");
 }
 
+TEST(Painter, ATerminalWithOnlyTheOlderColoursGetsThemInThePcsOrder) {
+  Painter::Caps c = xterm();
+  c.setaf = c.setab = nullptr;
+  c.setf = "\x1b[3%p1%dm";
+  c.setb = "\x1b[4%p1%dm";
+  Painter p = painter(c);
+  put(p, 0, 0, Look{1, 0}, "r");  // ANSI red is the older capabilities' 4
+  put(p, 0, 1, Look{6, 4}, "c");  // cyan on ANSI blue: 3 on 1
+  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[m\x1b[34m\x1b[40mr\x1b[33m\x1b[41mc");
+}
+
 TEST(Painter, LineDrawingIsLeftBeforeTheAttributesAreReset) {
   Painter p = painter();
   put(p, 0, 0, kGreen, "q", true);
