@@ -33,23 +33,6 @@ SCREEN* as_screen(void* s) {
   return static_cast<SCREEN*>(s);
 }
 
-// The UTF-8 bytes of `c`, a character of the code page's table; returns their number.
-int utf8_encode(char32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
-}
-
 bool too_small() {
   return LINES < kRows || COLS < kCols;
 }
