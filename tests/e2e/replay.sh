@@ -20,7 +20,7 @@ recording=$(ls "$shelf"/*_0.replay 2>/dev/null | head -1)
 [ "$(stat -c %a "$shelf")" = 700 ] || fail "the recordings' folder is not the user's alone"
 
 # Played back twice as fast: the round shows, flag and all, and the line comes after it.
-t kill-server
+stop_server
 start_program --replay "$recording" --speed 2
 wait_for "Gorvel: 1/16" 100 || fail "the playback does not show the flag"
 [ "$(exit_status)" = 0 ] || fail "a playback that ran true did not end with status 0"
@@ -28,7 +28,7 @@ row 1 | grep -q "^replay ran true: 0 points, 1 level, " || fail "no line saying 
 
 # A key stops it; Esc stops it with status 1.
 for key in q Escape; do
-  t kill-server
+  stop_server
   start_program --replay "$recording" --speed 0.5
   wait_for "Velden: " 150 || fail "the slow playback shows no round"
   t send-keys -t game "$key"
@@ -47,7 +47,7 @@ out=$("$bin" --replay "$work/damaged.replay" --check 2>&1)
 [ "$out" = "gorvel: $work/damaged.replay: line 3: seed 'x' is not a number from 0 to 9223372036854775807" ] ||
   fail "a damaged recording: $out"
 
-t kill-server
+stop_server
 start_program --no-record
 t send-keys -t game x
 wait_for "Druk op 1-4" || fail "no menu"

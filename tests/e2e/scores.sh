@@ -35,7 +35,7 @@ finish() {
     sleep 0.1
   done
   [ "$(cat "$work/status" 2>/dev/null)" = "$2" ] || fail "\"$1\" did not end the game with status $2"
-  t kill-server 2>/dev/null
+  stop_server
 }
 
 entry=$(printf ' 1│ %-13s%6d' Anna 0)
@@ -80,7 +80,7 @@ for _ in $(seq 50); do
 done
 [ -n "$told" ] || fail "standard error does not say why"
 [ -d "$list" ] || fail "the folder in the list's place is gone"
-t kill-server 2>/dev/null
+stop_server
 
 [ "$failures" = 0 ] && echo "scores: all passed"
 exit "$failures"

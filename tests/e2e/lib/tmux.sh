@@ -38,9 +38,19 @@ wait_for() {
   return 1
 }
 
+# Ends the tmux server, if one runs, and waits until it has gone: a session started while it is
+# still shutting down would meet the dying server.
+stop_server() {
+  t kill-server 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    t list-sessions >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+}
 # Starts the program (with any arguments) in the window "game" at 80 x 25, its exit status
 # written to $work/status when it ends.
 start_program() {
+  stop_server
   rm -f "$work/status"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
     -e XDG_STATE_HOME="$XDG_STATE_HOME" "env TERM=tmux-256color '$bin' $*; echo \$? > '$work/status'; sleep 60"
