@@ -44,7 +44,6 @@ void script(platform::headless::Machine& m) {
   m.key(kMinutes * 60'000, 27);
 }
 
-
 // The game played once, recorded or not; its recording's text.
 std::string play(bool recorded) {
   static std::vector<platform::replay::Recorder::Event> events(1 << 18);

@@ -1,13 +1,12 @@
 // The window as a module beside the program (gorvel-window.so): only a start that chooses the
 // window loads it, so a start in a terminal never pays for the video system.
 
-#include "platform/window/module.hpp"
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/window/font.hpp"
+#include "platform/window/module.hpp"
 #include "platform/window/window.hpp"
 
 extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, char* error,
