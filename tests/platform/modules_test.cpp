@@ -8,23 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class Modules : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "gorvel-modules-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   void make_file(const std::string& rel) {
     fs::create_directories(fs::path(root_ + "/" + rel).parent_path());
     std::ofstream(root_ + "/" + rel) << "module";
   }
-  std::string root_;
+  test::TempDir dir_{"gorvel-modules"};
+  const std::string& root_ = dir_.path;
 };
 
 TEST_F(Modules, BesideTheProgramElseWhereTheInstallKeepsThem) {

@@ -18,35 +18,9 @@
 #include "platform/headless/screen_text.hpp"
 #include "platform/pc.hpp"
 #include "start/replay.hpp"
+#include "temp_dir.hpp"
 
 namespace test {
-
-// A folder of the test's own, removed with it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "gorvel-replay-XXXXXX").string();
-    path = mkdtemp(t.data()) ? t : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  // The names in it, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path))
-      out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
 
 struct Recorded {
   TempDir shelf;

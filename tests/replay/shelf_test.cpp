@@ -42,21 +42,24 @@ struct Env {
 };
 
 TEST(Shelf, LivesInTheStateFolderAndIgnoresOneThatIsNoAbsolutePath) {
-  Env home("HOME", "/home/speler");
+  TempDir d;
+  const std::string home = d.path + "/home", state = d.path + "/state";
+  Env home_env("HOME", home.c_str());
+  const std::string by_default = home + "/.local/state/gorvel/replays";
   struct Case {
     const char* state;
-    const char* dir;
+    std::string dir;
   } cases[] = {
-      {"/var/lib/speler", "/var/lib/speler/gorvel/replays"},
-      {nullptr, "/home/speler/.local/state/gorvel/replays"},
-      {"", "/home/speler/.local/state/gorvel/replays"},
-      {"state", "/home/speler/.local/state/gorvel/replays"},
+      {state.c_str(), state + "/gorvel/replays"},
+      {nullptr, by_default},
+      {"", by_default},
+      {"state", by_default},
   };
   for (const Case& c : cases) {
-    Env state("XDG_STATE_HOME", c.state);
+    Env state_env("XDG_STATE_HOME", c.state);
     char dir[PATH_MAX];
     ASSERT_TRUE(Shelf::locate(dir, sizeof dir));
-    EXPECT_STREQ(dir, c.dir) << (c.state ? c.state : "(unset)");
+    EXPECT_EQ(dir, c.dir) << (c.state ? c.state : "(unset)");
   }
 }
 

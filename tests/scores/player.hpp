@@ -17,6 +17,7 @@
 #include "platform/headless/machine.hpp"
 #include "platform/headless/screen_text.hpp"
 #include "platform/pc.hpp"
+#include "temp_dir.hpp"
 
 namespace test {
 
@@ -45,19 +46,6 @@ struct Player {
 inline std::unique_ptr<Player> player(platform::Files& files) {
   return std::make_unique<Player>(files);
 }
-
-// A folder of the test's own, removed afterwards.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "gorvel-lists-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
 
 inline Bytes file_bytes(const std::string& p) {
   std::ifstream f(p, std::ios::binary);

@@ -12,6 +12,7 @@
 
 #include "platform/modules.hpp"
 #include "start/options.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -65,13 +66,9 @@ TEST(Help, AnOutputThatCannotTakeItIsAFailure) {
 // A program's folder laid out as the case says, with the real sound module where it goes.
 class Version : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "gorvel-version-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string root_;
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
+  test::TempDir dir_{"gorvel-version"};
+  const std::string& root_ = dir_.path;
 };
 
 TEST_F(Version, SaysWhereEachModuleIsLoadedFromOrWhyNot) {

@@ -116,6 +116,13 @@ void PtyProcess::read_for(int ms) {
     if (!read_once(ms_left(end)) && master_ < 0) ::poll(nullptr, 0, ms_left(end));
 }
 
+void PtyProcess::settle(int quiet_ms, int first_ms) {
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(2);
+  if (first_ms > 0 && !read_once(first_ms)) return;
+  while (ms_left(end) > 0 && read_once(quiet_ms < ms_left(end) ? quiet_ms : ms_left(end))) {
+  }
+}
+
 bool PtyProcess::read_until(std::string_view text, int ms) {
   Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
   while (out_.find(text) == std::string::npos) {

@@ -33,6 +33,9 @@ class PtyProcess {
 
   // Reads what the child writes for `ms` milliseconds.
   void read_for(int ms);
+  // Reads until the child has written nothing for `quiet_ms`, waiting up to `first_ms` for its
+  // first bytes and two seconds at most in all (a title's animation never rests).
+  void settle(int quiet_ms, int first_ms = 0);
   // Reads until the output holds `text` (true) or `ms` milliseconds have passed (false).
   bool read_until(std::string_view text, int ms);
   void send(std::string_view bytes);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
+
 namespace {
 
 using platform::window::Font;
@@ -148,18 +150,9 @@ TEST(Font, WhatIsNoEightBySixteenFontIsRefused) {
 
 class FontFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/gorvel-font-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path.empty()); }
   std::string write(const char* name, const std::vector<uint8_t>& bytes, bool gzip) {
-    std::string path = dir_ + "/" + name;
-    files_.push_back(path);
+    std::string path = dir_.path + "/" + name;
     if (gzip) {
       gzFile f = gzopen(path.c_str(), "wb");
       gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -171,8 +164,7 @@ class FontFiles : public ::testing::Test {
     }
     return path;
   }
-  std::string dir_;
-  std::vector<std::string> files_;
+  test::TempDir dir_{"gorvel-font"};
 };
 
 TEST_F(FontFiles, CompressedOrNotTheSameFont) {
@@ -189,7 +181,7 @@ TEST_F(FontFiles, CompressedOrNotTheSameFont) {
 TEST_F(FontFiles, TheFirstFontThatReadsIsTaken) {
   const std::string junk = write("junk.psf.gz", {'n', 'o'}, true);
   const std::string good = write("good.psf.gz", psf2(), true);
-  const std::string missing = dir_ + "/none.psf.gz";
+  const std::string missing = dir_.path + "/none.psf.gz";
   const char* paths[] = {missing.c_str(), junk.c_str(), good.c_str(), nullptr};
   Font font;
   std::string error;
@@ -198,7 +190,7 @@ TEST_F(FontFiles, TheFirstFontThatReadsIsTaken) {
 }
 
 TEST_F(FontFiles, NoFontSaysWhereItLookedInOneLine) {
-  const std::string a = dir_ + "/a.psf.gz", b = dir_ + "/b.psfu.gz";
+  const std::string a = dir_.path + "/a.psf.gz", b = dir_.path + "/b.psfu.gz";
   const char* paths[] = {a.c_str(), b.c_str(), nullptr};
   Font font;
   std::string error;

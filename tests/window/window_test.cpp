@@ -18,6 +18,7 @@
 
 #include "game/field.hpp"
 #include "platform/window/module.hpp"
+#include "window/events.hpp"
 #include "window/window_rig.hpp"
 
 namespace {
@@ -214,20 +215,8 @@ void push(const SDL_Event& e) {
   ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
 }
 
-SDL_Event key_down(SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
-  SDL_Event e = {};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  return e;
-}
-
-SDL_Event text(const char* s) {
-  SDL_Event e = {};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
-  return e;
-}
+using test::key_down;
+using test::text;
 
 std::vector<int> drain(KeyQueue& keys) {
   std::vector<int> out;
