@@ -17,19 +17,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gorvel: %s\n", error.c_str());
     return 2;
   }
-  const char* argv0 = argc > 0 ? argv[0] : nullptr;
   char path[PATH_MAX + 1];
+  platform::own_path(argc > 0 ? argv[0] : nullptr, path, sizeof path);
   switch (options.action) {
     case start::Action::kHelp:
       return start::print_help(stdout);
     case start::Action::kVersion:
-      platform::own_path(argv0, path, sizeof path);
       return start::print_version(path, stdout);
     case start::Action::kScores:
-      platform::own_path(argv0, path, sizeof path);
       return start::print_scores(path, stdout);
     case start::Action::kPlay:
       break;
   }
-  return start::play(options, argv0);
+  return start::play(options, path);
 }

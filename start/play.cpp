@@ -103,10 +103,8 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 
 }  // namespace
 
-int play(const Options& options, const char* argv0) {
+int play(const Options& options, const char* path) {
   std::setlocale(LC_ALL, "");
-  char path[PATH_MAX + 1];
-  platform::own_path(argv0, path, sizeof path);
   char dir[PATH_MAX + 1];
   platform::program_dir(path, dir, sizeof dir);
 

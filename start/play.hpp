@@ -6,6 +6,7 @@ namespace start {
 
 // Runs the game on the machine the options and the surroundings choose, and returns the
 // process's exit status. Where no machine can be used it says why in one line and returns 2.
-int play(const Options& options, const char* argv0);
+// `path` is the running program's own path.
+int play(const Options& options, const char* path);
 
 }  // namespace start
