@@ -76,7 +76,7 @@ void BM_PresentBlocks(benchmark::State& state) {
   start_color();
   platform::terminal::Ink inks[16];
   for (int k = 0; k < 16; ++k) inks[k] = platform::terminal::ink_for(k, COLORS);
-  platform::terminal::Picture pic(inks, true);
+  platform::terminal::Picture pic(inks, true, "");  // no pixel encoder: blocks only
   long sent = 0;
   for (auto _ : state) {
     const long before = std::ftell(out);

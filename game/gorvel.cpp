@@ -6,7 +6,7 @@ namespace game {
 
 void Gorvel::main() {
   char dir[sizeof driverpad];
-  platform::program_dir(pc.program_path(), dir, sizeof dir);
+  platform::dir_name(pc.program_path(), dir, sizeof dir);
   pc.files().score_dir(dir, Bestand, driverpad, sizeof driverpad);
 
   opening();

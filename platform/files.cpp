@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/path.hpp"
 
 namespace platform {
 
@@ -25,23 +26,6 @@ bool copy(char* out, size_t size, const char* a, const char* b = "", const char*
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-// Where the file name in `path` starts: just after its last '/', or 0.
-size_t name_start(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? static_cast<size_t>(slash - path) + 1 : 0;
-}
-
-// The folder that holds `path` (of at most PATH_MAX bytes), "." for a bare name.
-void folder(const char* path, char* out) {
-  size_t d = name_start(path);
-  if (d == 0) {
-    std::strcpy(out, ".");
-    return;
-  }
-  std::memcpy(out, path, d);
-  out[d] = 0;
-}
-
 // Follows `path` through any symbolic links to the file they name (which need not exist yet).
 bool resolve(const char* path, char* out) {
   if (!copy(out, PATH_MAX, path)) return errno = ENAMETOOLONG, false;
@@ -53,7 +37,7 @@ bool resolve(const char* path, char* out) {
     if (n < 0) return false;
     link[n] = 0;
     // A relative link is taken from the link's own directory.
-    size_t d = link[0] == '/' ? 0 : name_start(out);
+    size_t d = link[0] == '/' ? 0 : static_cast<size_t>(base_name(out) - out);
     char next[PATH_MAX];
     int m = std::snprintf(next, sizeof next, "%.*s%s", static_cast<int>(d), out, link);
     if (m < 0 || m >= PATH_MAX) return errno = ENAMETOOLONG, false;
@@ -63,25 +47,20 @@ bool resolve(const char* path, char* out) {
   return false;
 }
 
-// Creates the missing directories above `path`. Errors are left for the steps that need them
-// to find.
+// Creates the missing folders above `path`. Errors are left for the steps that need them to
+// find.
 void make_parents(const char* path) {
   char dir[PATH_MAX];
-  folder(path, dir);
-  for (size_t k = 1; dir[k]; ++k) {
-    if (dir[k] != '/') continue;
-    dir[k] = 0;
-    mkdir(dir, 0700);
-    dir[k] = '/';
-  }
+  dir_name(path, dir, sizeof dir);
+  make_dirs(dir);
 }
 
 // The temporary file beside `target`: its name hidden behind a dot and marked with the process,
 // ".NAME.PID.N".
 bool temp_name(const char* target, int attempt, char* out) {
-  size_t d = name_start(target);
-  int n = std::snprintf(out, PATH_MAX, "%.*s.%s.%ld.%d", static_cast<int>(d), target, target + d,
-                        static_cast<long>(getpid()), attempt);
+  const char* name = base_name(target);
+  int n = std::snprintf(out, PATH_MAX, "%.*s.%s.%ld.%d", static_cast<int>(name - target), target,
+                        name, static_cast<long>(getpid()), attempt);
   return n >= 0 && n < PATH_MAX;
 }
 
@@ -112,10 +91,10 @@ bool stale_temp(const char* entry, const char* list) {
 // of the process is for the rest.
 void remove_stale(const char* target) {
   char dir[PATH_MAX];
-  folder(target, dir);
+  dir_name(target, dir, sizeof dir);
   DIR* d = opendir(dir);
   if (!d) return;
-  const char* list = target + name_start(target);
+  const char* list = base_name(target);
   while (const dirent* e = readdir(d)) {
     struct stat st;
     if (stale_temp(e->d_name, list) &&
@@ -135,7 +114,7 @@ void keep_owner(int fd, const struct stat& old) {
 // The rename reaches the disk only with its directory.
 void sync_dir(const char* path) {
   char dir[PATH_MAX];
-  folder(path, dir);
+  dir_name(path, dir, sizeof dir);
   int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
@@ -163,14 +142,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The home directory: $HOME, else the user database's entry.
-const char* home() {
-  const char* h = std::getenv("HOME");
-  if (h && h[0] == '/') return h;
-  const passwd* pw = getpwuid(getuid());
-  return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
-}
-
 }  // namespace
 
 bool DiskFiles::failed(const char* what, const char* path, const char* why) {
@@ -182,6 +153,16 @@ bool DiskFiles::failed(const char* what, const char* path, const char* why) {
 bool DiskFiles::failed(const char* what, const char* path, int err) {
   if (err == EWOULDBLOCK) return failed(what, path, "locked by another program");
   return failed(what, path, std::strerror(err));
+}
+
+int DiskFiles::put_all(int fd, const uint8_t* data, int len) {
+  for (int done = 0; done < len;) {
+    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<int>(n);
+  }
+  return 0;
 }
 
 int DiskFiles::read_all(int fd, uint8_t* buf, int cap) {
@@ -251,7 +232,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
     if (errno != ENOENT) return failed("write", path, errno);
     make_parents(target);
     char dir[PATH_MAX];
-    folder(target, dir);
+    dir_name(target, dir, sizeof dir);
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed("write", path, errno);
     if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
@@ -288,7 +269,7 @@ bool DiskFiles::rewrite(const char* path, const char* target, const Held& h, uin
   if (len < 0) return true;
   if (h.exists) {
     char dir[PATH_MAX];
-    folder(target, dir);
+    dir_name(target, dir, sizeof dir);
     if (h.st.st_nlink > 1 || faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0)
       return in_place(path, h.fd, buf, len);
   }
@@ -299,12 +280,7 @@ bool DiskFiles::in_place(const char* path, int fd, const uint8_t* data, int len)
   // Room first, so that a full disk fails before a byte of the list has changed.
   if (len > 0 && reserve(fd, len) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
     return failed("write", path, errno);
-  for (int done = 0; done < len;) {
-    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done), done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failed("write", path, n < 0 ? errno : EIO);
-    done += static_cast<int>(n);
-  }
+  if (const int err = put_all(fd, data, len)) return failed("write", path, err);
   if (ftruncate(fd, len) != 0 || flush(fd) != 0) return failed("write", path, errno);
   return true;
 }
@@ -321,13 +297,7 @@ bool DiskFiles::by_rename(const char* path, const char* target, const Held& h, c
   }
   if (fd < 0) return failed("write", path, EEXIST);
 
-  int err = 0;
-  for (int done = 0; !err && done < len;) {
-    ssize_t n = put(fd, data + done, static_cast<size_t>(len - done), done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    if (n > 0) done += static_cast<int>(n);
-  }
+  int err = put_all(fd, data, len);
   if (!err && h.exists) {
     keep_owner(fd, h.st);
     if (fchmod(fd, h.st.st_mode & 07777) != 0) err = errno;
@@ -353,10 +323,8 @@ void DiskFiles::score_dir(const char* program_dir, std::span<const char* const> 
         copy(out, n, program_dir))
       return;
   }
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/' && copy(out, n, data, "/gorvel")) return;
-  const char* h = home();
-  if (h && copy(out, n, h, "/.local/share/gorvel")) return;
+  Path data;
+  if (xdg_dir("XDG_DATA_HOME", ".local/share", "/gorvel", data) && data.copy_to(out, n)) return;
   copy(out, n, program_dir);
 }
 

@@ -64,6 +64,7 @@ class DiskFiles : public Files {
                Change& change);
   bool in_place(const char* path, int fd, const uint8_t* data, int len);
   bool by_rename(const char* path, const char* target, const Held& h, const uint8_t* data, int len);
+  int put_all(int fd, const uint8_t* data, int len);  // 0, or why it failed
   int read_all(int fd, uint8_t* buf, int cap);
   bool failed(const char* what, const char* path, const char* why);
   bool failed(const char* what, const char* path, int err);

@@ -1,5 +1,6 @@
 #include "platform/modules.hpp"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <string_view>
@@ -62,6 +63,18 @@ std::string module_path(const std::string& program_dir, const std::string& name,
   std::string beside = join(program_dir, name);
   if (is_file(beside)) return beside;
   return join(join(program_dir, module_dir), name);
+}
+
+void* load_module(const std::string& path, const char* entry, std::string* error, void** handle) {
+  if (error) error->clear();
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    if (error) *error = why ? why : "cannot open " + path;
+    return nullptr;
+  }
+  if (handle) *handle = lib;
+  return dlsym(lib, entry);
 }
 
 }  // namespace platform

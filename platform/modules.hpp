@@ -17,4 +17,17 @@ extern const char* const kModuleDir;
 std::string module_path(const std::string& program_dir, const std::string& name,
                         const char* module_dir = kModuleDir);
 
+// Loads the module at `path` and finds the function `entry` in it. Null when the module does
+// not load (`error`, when given, gets the loader's reason) or has no such function (`error`
+// is left empty). A module that loads stays loaded, as the sound and video systems' libraries
+// may not be unloaded once they have set up their exit handlers; `handle`, when given,
+// receives it, for a caller that knows its module can be let go.
+void* load_module(const std::string& path, const char* entry, std::string* error = nullptr,
+                  void** handle = nullptr);
+template <class F>
+F load_module(const std::string& path, const char* entry, std::string* error = nullptr,
+              void** handle = nullptr) {
+  return reinterpret_cast<F>(load_module(path, entry, error, handle));
+}
+
 }  // namespace platform

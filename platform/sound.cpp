@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/modules.hpp"
+
 namespace platform {
 
 namespace {
@@ -16,11 +18,10 @@ namespace {
 // with it those of the sound libraries that can be; one that gives a speaker stays loaded for
 // the program's life.
 std::unique_ptr<Speaker> load(const std::string& module) {
-  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return nullptr;
-  auto open = reinterpret_cast<Speaker* (*)()>(dlsym(lib, "gorvel_open_speaker"));
+  void* lib = nullptr;
+  auto open = load_module<Speaker* (*)()>(module, "gorvel_open_speaker", nullptr, &lib);
   std::unique_ptr<Speaker> speaker(open ? open() : nullptr);
-  if (!speaker) dlclose(lib);
+  if (!speaker && lib) dlclose(lib);
   return speaker;
 }
 

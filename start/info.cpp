@@ -1,6 +1,5 @@
 #include "start/info.hpp"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,10 +74,10 @@ std::string describe(const std::string& dir, const Module& m) {
   if (access(path.c_str(), F_OK) != 0)
     return std::string("not found (looked beside the program and in ") +
            path.substr(0, path.rfind('/')) + ")";
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return path + " does not load: " + dlerror();
-  if (!dlsym(lib, m.entry)) return path + " is not gorvel's " + m.what + " module";
-  return path;
+  std::string why;
+  if (platform::load_module(path, m.entry, &why)) return path;
+  if (why.empty()) return path + " is not gorvel's " + m.what + " module";
+  return path + " does not load: " + why;
 }
 
 int finish(FILE* out, const char* what) {
@@ -97,7 +96,7 @@ int print_help(FILE* out) {
 int print_version(const char* program_path, FILE* out) {
   std::fputs("gorvel " GORVEL_VERSION "\n", out);
   char dir[PATH_MAX + 1];
-  platform::program_dir(program_path, dir, sizeof dir);
+  platform::dir_name(program_path, dir, sizeof dir);
   for (const Module& m : kModules)
     std::fprintf(out, "%s module: %s\n", m.what, describe(dir, m).c_str());
   return finish(out, "version");

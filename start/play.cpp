@@ -1,6 +1,5 @@
 #include "start/play.hpp"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -55,16 +54,11 @@ bool has_display() {
 std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
                                                std::string& error) {
   const std::string module = platform::module_path(dir, "gorvel-window.so");
-  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = dlerror();
-    error = why ? why : "cannot load " + module;
-    return nullptr;
-  }
   // The module stays loaded for the program's life: the window's code is in it.
-  auto open = reinterpret_cast<decltype(&gorvel_open_window)>(dlsym(lib, "gorvel_open_window"));
+  auto open =
+      platform::load_module<decltype(&gorvel_open_window)>(module, "gorvel_open_window", &error);
   if (!open) {
-    error = module + " has no window";
+    if (error.empty()) error = module + " has no window";
     return nullptr;
   }
   char why[512] = "";
@@ -73,8 +67,9 @@ std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform:
   return window;
 }
 
-std::unique_ptr<platform::Backend> open_terminal(std::string& error) {
-  auto terminal = std::make_unique<platform::terminal::Terminal>();
+std::unique_ptr<platform::Backend> open_terminal(const std::string& dir, std::string& error) {
+  auto terminal = std::make_unique<platform::terminal::Terminal>(
+      platform::module_path(dir, "gorvel-pixels.so"));
   if (!terminal->open(error)) return nullptr;
   return terminal;
 }
@@ -96,7 +91,7 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
     std::fputs("gorvel: needs a terminal on standard input and output, or a display\n", stderr);
     return nullptr;
   }
-  auto terminal = open_terminal(error);
+  auto terminal = open_terminal(dir, error);
   if (!terminal) std::fprintf(stderr, "gorvel: %s\n", error.c_str());
   return terminal;
 }
@@ -106,7 +101,7 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 int play(const Options& options, const char* path) {
   std::setlocale(LC_ALL, "");
   char dir[PATH_MAX + 1];
-  platform::program_dir(path, dir, sizeof dir);
+  platform::dir_name(path, dir, sizeof dir);
 
   // A recording to play back is read whole, and checked, before any screen is touched.
   std::unique_ptr<Playback> playback;

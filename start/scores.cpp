@@ -63,7 +63,7 @@ bool print_lijst(const char* niveau, const char* path, std::FILE* out) {
 
 int print_scores(const char* program_path, std::FILE* out) {
   char dir[PATH_MAX];
-  platform::program_dir(program_path, dir, sizeof dir);
+  platform::dir_name(program_path, dir, sizeof dir);
   char scores[PATH_MAX];
   platform::DiskFiles(nullptr).score_dir(dir, game::Gorvel::Bestand, scores, sizeof scores);
   bool ok = true;

@@ -1,11 +1,11 @@
 #include "platform/replay/recorder.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
+
+#include "platform/io.hpp"
+#include "platform/path.hpp"
 
 namespace platform::replay {
 
@@ -38,15 +38,9 @@ class Out {
   // A number, right-aligned in `width` columns.
   Out& num(int64_t v, int width = 0) {
     char d[24];
-    int k = 0;
-    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-      d[k++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u);
-    if (v < 0) d[k++] = '-';
+    const int k = format_decimal(v, d);
     for (int pad = width - k; pad > 0; --pad) c(' ');
-    while (k) c(d[--k]);
+    for (int j = 0; j < k; ++j) c(d[j]);
     return *this;
   }
   Out& hex(uint32_t v, int digits) {
@@ -60,12 +54,7 @@ class Out {
 
  private:
   void flush() {
-    for (int done = 0; ok_ && done < n_;) {
-      ssize_t w = ::write(fd_, buf_ + done, static_cast<size_t>(n_ - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok_ = false;
-      done += static_cast<int>(w > 0 ? w : 0);
-    }
+    ok_ = ok_ && write_all(fd_, buf_, static_cast<size_t>(n_));
     n_ = 0;
   }
 

@@ -2,13 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/path.hpp"
 
 namespace platform::replay {
 
@@ -17,63 +19,9 @@ namespace {
 constexpr const char* kSuffix = ".replay";
 constexpr const char* kPlace = "/gorvel/replays";
 
-// A path built up in a fixed array, with nothing that is not async-signal-safe.
-struct Path {
-  char s[PATH_MAX];
-  size_t n = 0;
-  bool ok = true;
-  Path() { s[0] = 0; }
-  Path& add(const char* t) {
-    size_t m = std::strlen(t);
-    if (n + m >= sizeof s) {
-      ok = false;
-      return *this;
-    }
-    std::memcpy(s + n, t, m + 1);
-    n += m;
-    return *this;
-  }
-  Path& add(long v) {
-    char d[24];
-    int k = 0;
-    unsigned long u = v < 0 ? 0 : static_cast<unsigned long>(v);
-    do {
-      d[k++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u);
-    char t[24];
-    for (int j = 0; j < k; ++j) t[j] = d[k - 1 - j];
-    t[k] = 0;
-    return add(t);
-  }
-};
-
 bool exists(const char* path) {
   struct stat st;
   return lstat(path, &st) == 0;
-}
-
-// Creates `dir` and the folders above it that are missing.
-bool make_dirs(const char* dir) {
-  Path p;
-  p.add(dir);
-  if (!p.ok) return false;
-  for (size_t k = 1; k <= p.n; ++k) {
-    if (p.s[k] != '/' && p.s[k] != 0) continue;
-    const char keep = p.s[k];
-    p.s[k] = 0;
-    if (mkdir(p.s, 0700) != 0 && errno != EEXIST) return false;
-    p.s[k] = keep;
-  }
-  struct stat st;
-  return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-const char* home() {
-  const char* h = std::getenv("HOME");
-  if (h && h[0] == '/') return h;
-  const passwd* pw = getpwuid(getuid());
-  return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
 }
 
 bool digits(const char* s, int n) {
@@ -86,17 +34,8 @@ bool digits(const char* s, int n) {
 
 bool Shelf::locate(char* out, int size) {
   Path p;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') {
-    p.add(state).add(kPlace);
-  } else if (const char* h = home()) {
-    p.add(h).add("/.local/state").add(kPlace);
-  } else {
-    return false;
-  }
-  if (!p.ok || static_cast<int>(p.n) >= size) return false;
-  std::memcpy(out, p.s, p.n + 1);
-  return true;
+  return xdg_dir("XDG_STATE_HOME", ".local/state", kPlace, p) &&
+         p.copy_to(out, static_cast<size_t>(size));
 }
 
 Shelf::Shelf(const char* dir) {
@@ -127,34 +66,34 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
   Path leaf;
   for (int attempt = 1; attempt < 100; ++attempt) {
     leaf = Path();
-    leaf.add(recording.began()).add("_").add(static_cast<long>(recording.points()));
+    leaf.add(recording.began()).add("_").add(recording.points());
     // A second game begun in the same second with the same points sorts after the first.
-    if (attempt > 1) leaf.add("_").add(static_cast<long>(attempt));
+    if (attempt > 1) leaf.add("_").add(attempt);
     leaf.add(kSuffix);
     final_path = Path();
-    final_path.add(dir_).add("/").add(leaf.s);
-    if (!final_path.ok || !leaf.ok) {
+    final_path.add(dir_).add("/").add(leaf.c_str());
+    if (!final_path.ok() || !leaf.ok()) {
       errno = ENAMETOOLONG;
       return false;
     }
-    if (!exists(final_path.s)) break;
+    if (!exists(final_path.c_str())) break;
   }
   Path temp;
-  temp.add(dir_).add("/.").add(leaf.s).add(".").add(static_cast<long>(getpid())).add(".tmp");
-  if (!temp.ok) {
+  temp.add(dir_).add("/.").add(leaf.c_str()).add(".").add(static_cast<long>(getpid())).add(".tmp");
+  if (!temp.ok()) {
     errno = ENAMETOOLONG;
     return false;
   }
-  int fd = open(temp.s, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = recording.write(fd);
   ok = ok && fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.s, final_path.s) == 0;
+  ok = ok && rename(temp.c_str(), final_path.c_str()) == 0;
   if (!ok) {
     saved = errno ? errno : saved;
-    unlink(temp.s);
+    unlink(temp.c_str());
     errno = saved;
     return false;
   }
@@ -164,8 +103,8 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
     close(d);
   }
   if (name && size > 0) {
-    size_t n = leaf.n < static_cast<size_t>(size) ? leaf.n : static_cast<size_t>(size) - 1;
-    std::memcpy(name, leaf.s, n);
+    size_t n = std::min(leaf.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(name, leaf.c_str(), n);
     name[n] = 0;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 // ncurses defines macros (`erase`, `refresh`, `move`): it comes after every other header.
 #include <curses.h>
@@ -39,7 +40,7 @@ bool too_small() {
 
 }  // namespace
 
-Display::Display() = default;
+Display::Display(std::string pixel_module) : pixel_module_(std::move(pixel_module)) {}
 
 Display::~Display() {
   close();
@@ -95,7 +96,7 @@ bool Display::open(std::string& error) {
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
-  picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1);
+  picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1, pixel_module_);
   restore_.clear();
   for (const char* cap : {"rmkx", "sgr0", "cnorm", "rmcup"})
     append_unpadded(restore_, cap_string(cap));

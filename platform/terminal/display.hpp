@@ -18,7 +18,8 @@ namespace platform::terminal {
 
 class Display : private CellSink {
  public:
-  Display();
+  // `pixel_module`: the path of the module that encodes pictures as real pixels.
+  explicit Display(std::string pixel_module);
   ~Display() override;
 
   // Starts ncurses on standard input and output, in the modes the game needs. False, with the
@@ -76,6 +77,7 @@ class Display : private CellSink {
   bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`
   bool ncurses_left_ = false;     // suspended: ncurses must draw first
   bool ncurses_due_ = true;  // ncurses must clear and paint the terminal before the painter draws
+  std::string pixel_module_;
   std::unique_ptr<Picture> picture_;
   std::string restore_;
 

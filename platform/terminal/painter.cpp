@@ -7,6 +7,7 @@
 // ncurses defines macros (`erase`, `refresh`, `move`): it comes after every other header.
 #include <curses.h>
 
+#include "platform/io.hpp"
 #include "platform/terminal/terminfo.hpp"
 
 namespace platform::terminal {
@@ -153,15 +154,8 @@ int Painter::leave(int y, int x) {
 }
 
 void Painter::send(int fd) {
-  size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::write(fd, out_.data() + done, out_.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-      break;  // the terminal has gone: the input side notices and ends the program
-    }
-  }
+  // A terminal that has gone takes nothing more: the input side notices and ends the program.
+  write_all(fd, out_.data(), out_.size());
   out_.clear();
 }
 

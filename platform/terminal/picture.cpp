@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "platform/io.hpp"
 #include "platform/terminal/blocks.hpp"
 #include "platform/terminal/pixel_module.hpp"
 
@@ -20,22 +22,13 @@ namespace {
 // are never touched. Terminals with few pairs give the picture their upper half.
 constexpr int kFirstPair = 200;
 
-void write_all(const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(STDOUT_FILENO, p, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-}
-
 }  // namespace
 
-Picture::Picture(const Ink* inks, bool half_blocks)
-    : inks_(inks), half_blocks_(half_blocks), pair_of_(new short[256 * 256]()) {}
+Picture::Picture(const Ink* inks, bool half_blocks, std::string module)
+    : inks_(inks),
+      half_blocks_(half_blocks),
+      module_(std::move(module)),
+      pair_of_(new short[256 * 256]()) {}
 
 Picture::~Picture() = default;
 
@@ -50,7 +43,7 @@ void Picture::choose() {
   else if (force && std::strcmp(force, "kitty") == 0)
     pixels_ = PixelMode::kKitty;
   else
-    pixels_ = module_pixel_mode();
+    pixels_ = module_pixel_mode(module_);
 }
 
 // The pair showing terminal colours (fg, bg), made on first use; 0 when the pairs ran out.
@@ -118,7 +111,8 @@ bool Picture::show_pixels(const Frame& frame, int rows, int cols) {
     return false;
   const int cell_w = ws.ws_xpixel / ws.ws_col, cell_h = ws.ws_ypixel / ws.ws_row;
   if (cell_w < 1 || cell_h < 1) return false;
-  const PixelPicture pic = module_encode_pixels(frame, pixels_, cols, rows - 1, cell_w, cell_h);
+  const PixelPicture pic =
+      module_encode_pixels(module_, frame, pixels_, cols, rows - 1, cell_w, cell_h);
   if (pic.bytes.empty()) return false;
   fill_black(rows, cols);
   clearok(curscr, TRUE);  // the terminal's cursor is wherever the last image left it
@@ -126,15 +120,16 @@ bool Picture::show_pixels(const Frame& frame, int rows, int cols) {
   char at[32];
   const int n = std::snprintf(at, sizeof at, "\x1b[%d;%dH", (rows - 1 - pic.rows) / 2 + 1,
                               (cols - pic.cols) / 2 + 1);  // CUP: the image's top-left cell
-  write_all(at, static_cast<size_t>(n));
-  write_all(pic.bytes.data(), pic.bytes.size());
+  write_all(STDOUT_FILENO, at, static_cast<size_t>(n));
+  write_all(STDOUT_FILENO, pic.bytes.data(), pic.bytes.size());
   return true;
 }
 
 void Picture::show(const Frame& frame, int rows, int cols) {
   if (!open_) choose();
   if (rows < 1 || cols < 1) return;
-  if (open_ && shown_ == Mode::kKitty) write_all(kKittyDeleteAll, sizeof kKittyDeleteAll - 1);
+  if (open_ && shown_ == Mode::kKitty)
+    write_all(STDOUT_FILENO, kKittyDeleteAll, sizeof kKittyDeleteAll - 1);
   open_ = true;
   curs_set(0);
   if (pixels_ != PixelMode::kNone && show_pixels(frame, rows, cols)) {
@@ -151,7 +146,7 @@ void Picture::show(const Frame& frame, int rows, int cols) {
 void Picture::close() {
   if (!open_) return;
   open_ = false;
-  if (shown_ == Mode::kKitty) write_all(kKittyDeleteAll, sizeof kKittyDeleteAll - 1);
+  if (shown_ == Mode::kKitty) write_all(STDOUT_FILENO, kKittyDeleteAll, sizeof kKittyDeleteAll - 1);
   erase();
   clearok(curscr, TRUE);
 }

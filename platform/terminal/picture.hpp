@@ -2,6 +2,7 @@
 // The graphics screen shown in the terminal, over the whole terminal.
 
 #include <memory>
+#include <string>
 
 #include "platform/machine.hpp"
 #include "platform/terminal/palette.hpp"
@@ -13,8 +14,9 @@ namespace platform::terminal {
 class Picture {
  public:
   // `inks` (16 of them, kept for the picture's life) are the text screen's, so the picture's
-  // colours are the board's. `half_blocks`: U+2580 can be drawn one column wide.
-  Picture(const Ink* inks, bool half_blocks);
+  // colours are the board's. `half_blocks`: U+2580 can be drawn one column wide. `module`: the
+  // path of the pixel encoder's module, loaded when a picture first needs it.
+  Picture(const Ink* inks, bool half_blocks, std::string module);
   ~Picture();
 
   // Shows `frame` over the terminal of `rows` x `cols` cells. Called with ncurses in program
@@ -37,6 +39,7 @@ class Picture {
 
   const Ink* inks_;
   bool half_blocks_;
+  std::string module_;
   PixelMode pixels_ = PixelMode::kNone;  // what the terminal can show as real pixels
   Mode shown_ = Mode::kBlocks;           // how the picture now on the terminal was drawn
   bool open_ = false;

@@ -1,13 +1,6 @@
 #include "platform/terminal/pixel_module.hpp"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "platform/modules.hpp"
-#include "platform/path.hpp"
 
 namespace platform::terminal {
 
@@ -21,21 +14,12 @@ struct Module {
   Encode encode = nullptr;
 };
 
-// Found as the other modules are: beside the program, else in the install's module folder.
-const Module& module() {
-  static const Module loaded = [] {
+// Loaded from `path` on the first call, and kept.
+const Module& module(const std::string& path) {
+  static const Module loaded = [&path] {
     Module m;
-    char self[PATH_MAX + 1];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return m;
-    self[n] = 0;
-    char dir[PATH_MAX + 1];
-    program_dir(self, dir, sizeof dir);
-    const std::string path = module_path(dir, "gorvel-pixels.so");
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return m;
-    m.detect = reinterpret_cast<Detect>(dlsym(lib, "gorvel_pixel_mode"));
-    m.encode = reinterpret_cast<Encode>(dlsym(lib, "gorvel_encode_pixels"));
+    m.detect = load_module<Detect>(path, "gorvel_pixel_mode");
+    m.encode = load_module<Encode>(path, "gorvel_encode_pixels");
     if (!m.detect || !m.encode) m = Module{};
     return m;
   }();
@@ -44,15 +28,16 @@ const Module& module() {
 
 }  // namespace
 
-PixelMode module_pixel_mode() {
-  return module().detect ? static_cast<PixelMode>(module().detect()) : PixelMode::kNone;
+PixelMode module_pixel_mode(const std::string& path) {
+  const Module& m = module(path);
+  return m.detect ? static_cast<PixelMode>(m.detect()) : PixelMode::kNone;
 }
 
-PixelPicture module_encode_pixels(const Frame& frame, PixelMode mode, int cols, int rows,
-                                  int cell_w, int cell_h) {
+PixelPicture module_encode_pixels(const std::string& path, const Frame& frame, PixelMode mode,
+                                  int cols, int rows, int cell_w, int cell_h) {
   PixelPicture pic;
-  if (module().encode)
-    module().encode(&frame, static_cast<int>(mode), cols, rows, cell_w, cell_h, &pic);
+  if (const Module& m = module(path); m.encode)
+    m.encode(&frame, static_cast<int>(mode), cols, rows, cell_w, cell_h, &pic);
   return pic;
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/io.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -65,20 +67,10 @@ void note(int sig) {
   errno = saved;
 }
 
-void write_all(int fd, const char* p, int n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<int>(w);
-  }
-}
-
 void give_back() {
   if (g_armed) {
     g_armed = 0;
-    write_all(STDOUT_FILENO, g_restore, g_restore_len);
+    write_all(STDOUT_FILENO, g_restore, static_cast<size_t>(g_restore_len));
     tcsetattr(STDIN_FILENO, TCSANOW, &g_shell);
     tcflush(STDIN_FILENO, TCIFLUSH);
   }
@@ -218,7 +210,7 @@ void replay_stderr() {
     ssize_t n = read(held, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    write_all(STDERR_FILENO, buf, static_cast<int>(n));
+    write_all(STDERR_FILENO, buf, static_cast<size_t>(n));
   }
   sigaction(SIGPIPE, &before, nullptr);
   close(held);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include "platform/terminal/signals.hpp"
 
@@ -20,7 +21,8 @@ int64_t monotonic_ms() {
 
 }  // namespace
 
-Terminal::Terminal() : start_ms_(monotonic_ms()) {}
+Terminal::Terminal(std::string pixel_module)
+    : display_(std::move(pixel_module)), start_ms_(monotonic_ms()) {}
 
 Terminal::~Terminal() {
   close();

@@ -15,7 +15,8 @@ namespace platform::terminal {
 
 class Terminal : public Backend {
  public:
-  Terminal();
+  // `pixel_module`: the path of the module that encodes pictures as real pixels.
+  explicit Terminal(std::string pixel_module);
   ~Terminal() override;
 
   // Takes over the terminal on standard input and output. False, with the reason in `error`

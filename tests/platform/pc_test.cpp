@@ -181,11 +181,11 @@ TEST(ProgramDir, IsEverythingBeforeTheLastSlash) {
                {"/gorvel", "/"}};
   for (auto c : cases) {
     char out[64];
-    platform::program_dir(c.path, out, sizeof out);
+    platform::dir_name(c.path, out, sizeof out);
     EXPECT_STREQ(out, c.dir) << c.path;
   }
   char small[5];
-  platform::program_dir("/usr/games/gorvel", small, sizeof small);
+  platform::dir_name("/usr/games/gorvel", small, sizeof small);
   EXPECT_STREQ(small, "/usr");
 }
 

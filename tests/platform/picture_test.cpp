@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/modules.hpp"
+#include "platform/path.hpp"
 #include "platform/terminal/blocks.hpp"
 #include "platform/terminal/pixels.hpp"
 #include "rig.hpp"
@@ -22,6 +24,13 @@
 #include <curses.h>
 
 namespace {
+
+// The pixel encoder's module, beside the program the tests were built with.
+std::string pixel_module() {
+  char dir[PATH_MAX];
+  platform::dir_name(GORVEL_BINARY, dir, sizeof dir);
+  return platform::module_path(dir, "gorvel-pixels.so");
+}
 
 using game::DICHT;
 using game::VLAG;
@@ -252,7 +261,7 @@ struct Terminal {
 TEST(BlockPicture, HalfBlocksShowTheSquaresInTheNearestFixedColours) {
   Terminal t;
   ASSERT_NE(t.screen, nullptr) << "no xterm-256color terminfo";
-  platform::terminal::Picture pic(t.inks, true);
+  platform::terminal::Picture pic(t.inks, true, pixel_module());
   pic.show(picture(16, 8), 25, 80);
   // The nearest entries of the 6 x 6 x 6 cube: black 16, blue 19, green 34, red 124,
   // brown 130, yellow 227.
@@ -373,7 +382,7 @@ TEST(PixelPicture, ShownOverTheTerminalAndTakenOffWhenItCloses) {
       PixelTerminal t(c.mode, c.term);
       ASSERT_NE(t.screen, nullptr);
       t.take();
-      platform::terminal::Picture pic(t.inks, true);
+      platform::terminal::Picture pic(t.inks, true, pixel_module());
       pic.show(picture(16, 8), 25, 80);
       shown = t.take();
       pic.close();
