@@ -47,11 +47,12 @@ void first_size(int& w, int& h) {
 
 }  // namespace
 
-Window::Window(const Font& font, Speaker* speaker)
-    : font_(font), speaker_(speaker), start_ms_(steady_ms()) {}
+Window::Window(const Font& font, Speaker* speaker, Scaling scaling)
+    : font_(font), speaker_(speaker), painter_(scaling), start_ms_(steady_ms()) {}
 
-std::unique_ptr<Window> Window::open(const Font& font, Speaker* speaker, std::string& error) {
-  std::unique_ptr<Window> w(new Window(font, speaker));
+std::unique_ptr<Window> Window::open(const Font& font, Speaker* speaker, Scaling scaling,
+                                     std::string& error) {
+  std::unique_ptr<Window> w(new Window(font, speaker, scaling));
   if (!w->start(error)) return nullptr;
   return w;
 }

@@ -28,7 +28,8 @@ class Window : public Backend {
   // Opens the window, drawing with `font`; `speaker` (may be null, else it must outlive the
   // window) sounds the bell. nullptr, with a one-line reason in `error`, when no window can be
   // opened here. One window at a time.
-  static std::unique_ptr<Window> open(const Font& font, Speaker* speaker, std::string& error);
+  static std::unique_ptr<Window> open(const Font& font, Speaker* speaker, Scaling scaling,
+                                      std::string& error);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -59,7 +60,7 @@ class Window : public Backend {
 
  protected:
   // `open` is the way in; a test machine with a clock of its own derives from the window.
-  Window(const Font& font, Speaker* speaker);
+  Window(const Font& font, Speaker* speaker, Scaling scaling = Scaling::kSharp);
   bool start(std::string& error);
 
  private:
