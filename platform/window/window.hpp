@@ -37,7 +37,8 @@ class Window : public Backend {
   int64_t now_ms() override;
   int64_t calendar_seconds() override;
   // Closing the window ends the program as Esc does (status 1), from any of these three; so do
-  // Ctrl+C and SIGINT, while SIGTERM, SIGHUP and SIGQUIT end it with 128 + the signal.
+  // Ctrl+C, SIGINT and the loss of the display, while every other signal that would end the
+  // program ends it with 128 + the signal.
   void poll(KeyQueue& keys) override;
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
@@ -87,6 +88,7 @@ class Window : public Backend {
   SDL_Surface* surface_ = nullptr;  // the window's own pixels
   SDL_Surface* shadow_ = nullptr;   // drawn into where the window's pixels are not 32 bits
   bool renewing_ = false;
+  bool xlib_handler_ = false;  // the window watches Xlib's connection to the display
   Painter painter_;
   int width_ = 0, height_ = 0;
   KeyReader reader_;
