@@ -47,7 +47,7 @@ inline constexpr int16 dir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
 
 class Gorvel {
  public:
-  explicit Gorvel(platform::Pc& pc) : pc(pc) {}
+  explicit Gorvel(platform::Pc& machine) : pc(machine) {}
 
   // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
   [[noreturn]] void main();
