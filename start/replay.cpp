@@ -53,13 +53,13 @@ bool parse_state(std::string_view line, State& s, std::string& error) {
     size_t k = 0;
     while (k < std::size(kStateKeys) && word.substr(0, eq) != kStateKeys[k]) ++k;
     if (eq == std::string_view::npos || k == std::size(kStateKeys) || seen[k]) {
-      error = "'" + std::string(word) + "' is not one of the state's values";
+      error = "'" + platform::replay::shown(word) + "' is not one of the state's values";
       return false;
     }
     std::string_view num = word.substr(eq + 1);
     auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), v[k]);
     if (ec != std::errc() || p != num.data() + num.size()) {
-      error = "'" + std::string(word) + "' is not a number";
+      error = "'" + platform::replay::shown(word) + "' is not a number";
       return false;
     }
     seen[k] = true;
@@ -210,12 +210,13 @@ void Recording::follow(Gorvel::Moment m) {
 
 void Recording::keep() {
   if (!recorder_.worth_keeping()) return;
-  if (shelf_.save(recorder_)) {
-    shelf_.prune();
+  char name[256];
+  if (shelf_.save(recorder_, name, sizeof name)) {
+    shelf_.prune(platform::replay::Shelf::kKept, name);
   } else if (!warned_) {
     warned_ = true;
-    std::fprintf(stderr, "gorvel: cannot keep the game's recording in %s: %s\n", shelf_.dir(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "gorvel: cannot keep the game's recording in %s: %s\n",
+                 platform::replay::shown(shelf_.dir(), PATH_MAX).c_str(), std::strerror(errno));
   }
 }
 
@@ -232,9 +233,11 @@ Playback::~Playback() = default;
 
 bool Playback::load(const char* path, std::string& error) {
   name_ = path;
+  // The path is shown as safely as the file's own text.
+  const std::string shown_path = platform::replay::shown(path, PATH_MAX);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = std::string(path) + ": " + std::strerror(errno);
+    error = shown_path + ": " + std::strerror(errno);
     return false;
   }
   std::string text;
@@ -242,16 +245,16 @@ bool Playback::load(const char* path, std::string& error) {
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<size_t>(in.gcount()));
     if (static_cast<long>(text.size()) > kMaxFile) {
-      error = std::string(path) + ": too large for a recording";
+      error = shown_path + ": too large for a recording";
       return false;
     }
   }
   if (in.bad()) {
-    error = std::string(path) + ": " + std::strerror(errno);
+    error = shown_path + ": " + std::strerror(errno);
     return false;
   }
   if (!load_text(text, error)) {
-    error = std::string(path) + ": " + error;
+    error = shown_path + ": " + error;
     return false;
   }
   return true;
