@@ -2,7 +2,8 @@
 # Recordings with the real program in a real terminal (tmux, 80 x 25): a game played is kept
 # in the state folder; played back it shows its board, ends with its line on the terminal given
 # back and status 0; a key stops it, Esc with status 1; --check needs no terminal; a damaged
-# file is refused in one line with status 2; --no-record keeps nothing.
+# file is refused in one line with status 2, a hostile one with its bytes escaped; --no-record
+# keeps nothing; pruning is one pass; kills around a save leave no torn file.
 set -u
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tmux.sh"
@@ -77,6 +78,11 @@ bin=$real_bin
 [ "$(ls "$shelf" | grep -c '\.replay$')" = 20 ] || fail "not twenty recordings kept of two thousand"
 scans=$(grep -c 'replays", O_RDONLY|O_CLOEXEC|O_DIRECTORY' "$work/trace")
 [ "$scans" -le 2 ] || fail "the recordings' folder was opened $scans times to prune it"
+
+# Killed around the save by KILL, SEGV, TERM and HUP: every recording whole or absent, and no
+# temporary file left once the next game is saved.
+python3 "$(dirname "$0")/../replay/kills.py" "$bin" 24 "$$" > "$work/kills" ||
+  fail "kills: $(grep FAIL "$work/kills" | head -3)"
 
 [ "$failures" = 0 ] && echo "replay: all passed"
 exit "$failures"

@@ -219,6 +219,26 @@ TEST(Shelf, OnlyRegularFilesArePrunedAndWhatIsNotOneStopsNothing) {
   EXPECT_EQ(elsewhere.read("target"), "kept");
 }
 
+TEST(Shelf, TheTemporaryFileOfASaveThatDiedGoesWithTheNextSave) {
+  Recorded r;
+  // A process that has ended, for a save it never finished.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string died = ".2020-01-01_10-00-00_0.replay." + std::to_string(dead) + ".tmp";
+  const std::string alive = ".2020-01-01_10-00-00_0.replay." + std::to_string(getppid()) + ".tmp";
+  put(r.shelf, {{died, k2020}, {alive, time(nullptr)}, {".notes.1.tmp", k2020}});
+  r.m.key(100, 'x');
+  r.m.key(200, 13);
+  r.m.key(300, 27);
+  r.play();
+  const std::vector<std::string> left = r.kept();
+  EXPECT_EQ(std::count(left.begin(), left.end(), died), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), alive), 1);  // still being written
+  EXPECT_EQ(std::count(left.begin(), left.end(), ".notes.1.tmp"), 1);
+  EXPECT_EQ(left.size(), 3u);  // and the new recording
+}
+
 TEST(Shelf, GamesEndingInTheSameSecondAreAllKept) {
   Recorded r;
   r.m.key(100, 'x');
