@@ -197,12 +197,6 @@ bool Recorder::ended() const {
   return n > 0 && is_end(events_[static_cast<size_t>(n) - 1].kind);
 }
 
-int Recorder::points() const {
-  if (!points_) return 0;
-  const int p = *points_;
-  return p < 0 ? 0 : p;
-}
-
 Recorder::Event* Recorder::add(Kind kind, int32_t tick) {
   if (ended()) return nullptr;
   const int n = used_.load(std::memory_order_relaxed);
