@@ -156,21 +156,29 @@ void Painter::resample(int x0, int y0, int x1, int y1) {
       const int fx = taps_x_.first[ox], nx = taps_x_.count[ox];
       const uint16_t* wx = &taps_x_.weight[static_cast<size_t>(ox) * taps_x_.most];
       const uint8_t* at = src_.data() + static_cast<size_t>(fy) * sw_ + fx;
-      if (nx == 1 && ny == 1) {
+      // Most pixels take from one colour only: the inside of a glyph's stroke, the paper.
+      bool one = true;
+      for (int j = 0; j < ny && one; ++j)
+        for (int i = 0; i < nx && one; ++i) one = at[static_cast<size_t>(j) * sw_ + i] == *at;
+      if (one) {
         out[ox] = colours_[*at];
         continue;
       }
-      // Each byte of a 32-bit pixel is a channel of its own, whatever their order.
-      uint32_t sum[4] = {};
+      // Two bytes of a 32-bit pixel at a time, each a channel of its own whatever their order;
+      // the shares, made to add up to 256 again, keep every sum within its 16 bits.
+      uint32_t even = 0, odd = 0, given = 0;
       for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
+          uint32_t w = (uint32_t{wy[j]} * wx[i] + 128) >> 8;
+          if (w > 256 - given || (j == ny - 1 && i == nx - 1)) w = 256 - given;
+          given += w;
           const uint32_t c = colours_[at[static_cast<size_t>(j) * sw_ + i]];
-          const uint32_t w = uint32_t{wy[j]} * wx[i];
-          for (int b = 0; b < 4; ++b) sum[b] += (c >> (8 * b) & 0xFF) * w;
+          even += (c & 0x00FF00FF) * w;
+          odd += (c >> 8 & 0x00FF00FF) * w;
         }
-      uint32_t v = 0;
-      for (int b = 0; b < 4; ++b) v |= ((sum[b] + 32768) >> 16) << (8 * b);
-      out[ox] = v;
+      even += 0x00800080;  // rounded to the nearest
+      odd += 0x00800080;
+      out[ox] = (even >> 8 & 0x00FF00FF) | (odd & 0xFF00FF00);
     }
   }
 }
