@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,6 +240,32 @@ TEST(Window, SharpScalingFillsTheWindowAtFourToThree) {
     const int x = a.x + a.w * (9 * 20 + 4) / 720, y = a.y + a.h * (16 * 25 - 8) / 400;
     EXPECT_EQ(w->pixel(x, y), 0u) << "a blank cell of the status line";
   }
+}
+
+// The smoothing mixes a pixel's neighbours channel by channel: light red (0xFF5555) and black
+// give only darker reds of the same hue, never another colour.
+TEST(Window, SharpScalingMixesOnlyNeighbouringColours) {
+  Screen s;
+  s.textcolor(12);
+  s.gotoxy(30, 10);
+  for (int k = 0; k < 20; ++k) s.put(k % 2 ? 219 : 'W', false, false);
+  s.gotoxy(30, 10);  // the cursor in red too
+  auto w = test::clocked_window(nullptr, platform::window::Scaling::kSharp);
+  SDL_SetWindowSize(w->sdl_window(), 1100, 900);
+  KeyQueue keys;
+  w->poll(keys);
+  w->present(s, ShowState{});
+  int mixed = 0;
+  for (int y = 0; y < w->height(); ++y)
+    for (int x = 0; x < w->width(); ++x) {
+      const uint32_t p = w->pixel(x, y);
+      const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
+                b = static_cast<int>(p & 0xFF);
+      ASSERT_EQ(g, b) << x << "," << y;
+      ASSERT_LE(std::abs(r - 3 * g), 3) << x << "," << y << ": " << std::hex << p;
+      mixed += p != 0 && p != 0xFF5555;
+    }
+  EXPECT_GT(mixed, 0) << "nothing smoothed at this size";
 }
 
 // How bright the window is at (x, y): the mean of its three channels.
