@@ -144,6 +144,31 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+DiskFiles::DiskFiles(const std::string& root, std::FILE* log) : log_(log) {
+  copy(root_, sizeof root_, root.c_str());
+}
+
+bool DiskFiles::hold_open(const char* name, int fd) {
+  for (Open& o : open_) {
+    if (o.fd >= 0) continue;
+    if (!copy(o.name, sizeof o.name, name)) return false;
+    o.fd = fd;
+    return true;
+  }
+  return false;
+}
+
+int DiskFiles::held_fd(const char* name) const {
+  for (const Open& o : open_)
+    if (o.fd >= 0 && std::strcmp(o.name, name) == 0) return o.fd;
+  return -1;
+}
+
+bool DiskFiles::full_path(const char* name, char* out) {
+  if (name[0] == '/' || !root_[0]) return copy(out, PATH_MAX, name);
+  return copy(out, PATH_MAX, root_, "/", name);
+}
+
 bool DiskFiles::failed(const char* what, const char* path, const char* why) {
   std::snprintf(reason_, sizeof reason_, "%s", why);
   if (log_) std::fprintf(log_, "gorvel: could not %s %s: %s\n", what, path, why);
@@ -177,8 +202,14 @@ int DiskFiles::read_all(int fd, uint8_t* buf, int cap) {
   return n;
 }
 
-int DiskFiles::read(const char* path, uint8_t* buf, int cap) {
+int DiskFiles::read(const char* name, uint8_t* buf, int cap) {
   reason_[0] = 0;
+  char path[PATH_MAX];
+  if (!full_path(name, path)) {
+    failed("read", name, ENAMETOOLONG);
+    return kUnreadable;
+  }
+  if (const int fd = held_fd(name); fd >= 0) return read_held(path, fd, buf, cap);
   // Not blocking on open, so a pipe in the file's place cannot hang the game.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -250,8 +281,36 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
   return failed("write", path, EWOULDBLOCK);
 }
 
-bool DiskFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
+// A held file is locked like any other, and let go at once: the descriptor stays open, and a
+// lock is held only as long as the read or the update.
+int DiskFiles::read_held(const char* path, int fd, uint8_t* buf, int cap) {
+  int n = -1;
+  if (take_lock(fd, LOCK_SH, lock_wait_ms)) n = read_all(fd, buf, cap);
+  const int err = errno;
+  flock(fd, LOCK_UN);
+  if (n >= 0) return n;
+  failed("read", path, err);
+  return kUnreadable;
+}
+
+bool DiskFiles::update_held(const char* path, int fd, uint8_t* buf, int cap, Change& change) {
+  if (!take_lock(fd, LOCK_EX, lock_wait_ms)) return failed("write", path, errno);
+  bool ok = true;
+  const int n = read_all(fd, buf, cap);
+  if (n < 0) {
+    ok = failed("read", path, errno);
+  } else if (const int len = change.make(buf, n, cap); len >= 0) {
+    ok = in_place(path, fd, buf, len);
+  }
+  flock(fd, LOCK_UN);
+  return ok;
+}
+
+bool DiskFiles::update(const char* name, uint8_t* buf, int cap, Change& change) {
   reason_[0] = 0;
+  char path[PATH_MAX];
+  if (!full_path(name, path)) return failed("write", name, ENAMETOOLONG);
+  if (const int fd = held_fd(name); fd >= 0) return update_held(path, fd, buf, cap, change);
   char target[PATH_MAX];
   if (!resolve(path, target)) return failed("write", path, errno);
   Held h;
@@ -311,21 +370,6 @@ bool DiskFiles::by_rename(const char* path, const char* target, const Held& h, c
   }
   sync_dir(target);
   return true;
-}
-
-void DiskFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                          int size) {
-  auto n = static_cast<size_t>(size);
-  for (const char* name : names) {
-    char path[PATH_MAX];
-    struct stat st;
-    if (copy(path, sizeof path, program_dir, name) && lstat(path, &st) == 0 &&
-        copy(out, n, program_dir))
-      return;
-  }
-  Path data;
-  if (xdg_dir("XDG_DATA_HOME", ".local/share", "/gorvel", data) && data.copy_to(out, n)) return;
-  copy(out, n, program_dir);
 }
 
 int DiskFiles::create(const char* path) {
