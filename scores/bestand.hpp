@@ -28,6 +28,12 @@ int schrijf_lijst(const Naam* lijst, int16 nnamen, int16 Deler, uint8_t* buf);
 // Whether `Score` enters a list of `nnamen` entries (`bestaat` false: there is no file yet).
 bool komt_erin(int16 Score, bool bestaat, int16 nnamen, const Naam* lijst);
 
+// A typed name (code page 437) as the list can hold it, bytes 0x20 to 0x7E only: each letter
+// becomes its nearest ASCII letters (Zoë → Zoe, Müller → Muller, ß → ss, æ → ae), a letter or
+// sign with no ASCII form and a control byte are dropped, and the whole stays within the name
+// field (kNaamVeld - 1 bytes and the terminating zero).
+void naam_in_ascii(char* naam);
+
 // Scrambles a name, up to its terminating zero, or unscrambles it again.
 void codeer_naam(char* naam);
 
