@@ -127,17 +127,6 @@ bool no_locks(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == EBADF;
 }
 
-// Takes `how` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `ms` for another holder to let go.
-// A lock that another program holds past that is reported as EWOULDBLOCK.
-bool take_lock(int fd, int how, int ms) {
-  for (int waited = 0;; waited += kLockPollMs) {
-    if (flock(fd, how | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK) return no_locks(errno);
-    if (waited >= ms) return false;
-    usleep(kLockPollMs * 1000);
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -146,6 +135,31 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 DiskFiles::DiskFiles(const std::string& root, std::FILE* log) : log_(log) {
   copy(root_, sizeof root_, root.c_str());
+}
+
+// Takes `how` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `lock_wait_ms` for another holder
+// to let go. A lock that another program holds past that is reported as EWOULDBLOCK. A wait that
+// ends the program closes `fd` first, unless it is `held`.
+bool DiskFiles::take_lock(int fd, int how, bool held) {
+  for (int waited = 0;; waited += kLockPollMs) {
+    const bool taken = flock(fd, how | LOCK_NB) == 0;
+    const int err = errno;
+    if (taken || err != EWOULDBLOCK || waited >= lock_wait_ms) {
+      if (waited > 0 && wait_) wait_->waited();
+      errno = err;
+      return taken || (err != EWOULDBLOCK && no_locks(err));
+    }
+    if (!wait_) {
+      usleep(kLockPollMs * 1000);
+      continue;
+    }
+    try {
+      wait_->waiting(kLockPollMs, waited == 0);
+    } catch (...) {
+      if (!held) close(fd);
+      throw;
+    }
+  }
 }
 
 bool DiskFiles::hold_open(const char* name, int fd) {
@@ -225,7 +239,7 @@ int DiskFiles::read(const char* name, uint8_t* buf, int cap) {
     err = EISDIR;
   else if (!S_ISREG(st.st_mode))
     err = -1;  // a pipe or a device: no error number says so
-  else if (!take_lock(fd, LOCK_SH, lock_wait_ms) || (n = read_all(fd, buf, cap)) < 0)
+  else if (!take_lock(fd, LOCK_SH, false) || (n = read_all(fd, buf, cap)) < 0)
     err = errno;
   close(fd);
   if (n >= 0) return n;
@@ -247,7 +261,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
       if (fd < 0 && errno == ENOENT) continue;
       if (fd < 0) return failed("write", path, errno);
       struct stat now;
-      if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+      if (!take_lock(fd, LOCK_EX, false)) {
         int err = errno;
         close(fd);
         return failed("write", path, err);
@@ -266,7 +280,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
     dir_name(target, dir, sizeof dir);
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed("write", path, errno);
-    if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+    if (!take_lock(fd, LOCK_EX, false)) {
       int err = errno;
       close(fd);
       return failed("write", path, err);
@@ -285,7 +299,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
 // lock is held only as long as the read or the update.
 int DiskFiles::read_held(const char* path, int fd, uint8_t* buf, int cap) {
   int n = -1;
-  if (take_lock(fd, LOCK_SH, lock_wait_ms)) n = read_all(fd, buf, cap);
+  if (take_lock(fd, LOCK_SH, true)) n = read_all(fd, buf, cap);
   const int err = errno;
   flock(fd, LOCK_UN);
   if (n >= 0) return n;
@@ -294,7 +308,7 @@ int DiskFiles::read_held(const char* path, int fd, uint8_t* buf, int cap) {
 }
 
 bool DiskFiles::update_held(const char* path, int fd, uint8_t* buf, int cap, Change& change) {
-  if (!take_lock(fd, LOCK_EX, lock_wait_ms)) return failed("write", path, errno);
+  if (!take_lock(fd, LOCK_EX, true)) return failed("write", path, errno);
   bool ok = true;
   const int n = read_all(fd, buf, cap);
   if (n < 0) {

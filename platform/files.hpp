@@ -44,6 +44,21 @@ class DiskFiles : public Files {
   // reserved first so a full disk changes nothing. An existing file that the user may not
   // both read and write is refused, as is anything but a regular file.
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
+  // What waits while another program holds a file locked, in place of a plain sleep.
+  class Wait {
+   public:
+    // Waits about `ms` milliseconds, answering what comes meanwhile: it may end the program
+    // (by throwing), as a signal does. `first` for the first call of each wait.
+    virtual void waiting(int ms, bool first) = 0;
+    // The wait is over, the file taken or given up.
+    virtual void waited() = 0;
+
+   protected:
+    ~Wait() = default;
+  };
+  // Every wait for a lock goes through `wait` (null: a plain sleep, deaf to all).
+  void set_wait(Wait* wait) { wait_ = wait; }
+
   // Why the last read or update failed, as the system says it.
   const char* reason() const { return reason_; }
 
@@ -71,6 +86,7 @@ class DiskFiles : public Files {
     char name[64] = {};
     int fd = -1;
   };
+  bool take_lock(int fd, int how, bool held);
   bool full_path(const char* name, char* out);
   int held_fd(const char* name) const;
   int read_held(const char* path, int fd, uint8_t* buf, int cap);
@@ -86,6 +102,7 @@ class DiskFiles : public Files {
   bool failed(const char* what, const char* path, int err);
 
   std::FILE* log_;
+  Wait* wait_ = nullptr;
   char root_[PATH_MAX] = {};
   Open open_[kHeld];
   char reason_[160] = {};

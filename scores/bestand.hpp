@@ -10,6 +10,8 @@
 namespace game {
 
 constexpr int16 kPlaatsen = 40;
+// Shown at the cursor while the game waits for a list that another game is writing.
+constexpr const char kLijstBezet[] = "Even wachten, de lijst is bezet...";
 constexpr int kNaamVeld = 13;  // the name field of a record, filled out with spaces
 constexpr int kRecord = kNaamVeld + 2;
 // Every byte of a record may stand on disk as two (0x0D 0x0A for each 0x0A), so this holds the

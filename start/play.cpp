@@ -148,6 +148,8 @@ int play(const Options& options, const char* path, const ScoreLists& lists) {
   platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   pc.gather_delays = true;
+  LockNotice notice(*machine, pc);
+  disk.set_wait(&notice);
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   if (recording) {
     recording->attach(pc, *game);

@@ -133,6 +133,25 @@ platform::DiskFiles score_files(const ScoreLists& lists, std::FILE* log) {
   return files;
 }
 
+LockNotice::LockNotice(platform::Backend& machine, const platform::Pc& pc)
+    : machine_(machine), pc_(pc) {
+  while (full_.space() > 0) full_.push(0);
+}
+
+void LockNotice::waiting(int ms, bool first) {
+  if (first && !pc_.graphics_on()) {
+    platform::Screen shown = pc_.screen();
+    for (const char* c = game::kLijstBezet; *c; ++c)
+      shown.put(static_cast<uint8_t>(*c), false, false);
+    machine_.present(shown, {});
+  }
+  machine_.sleep(full_, ms);
+}
+
+void LockNotice::waited() {
+  if (!pc_.graphics_on()) machine_.present(pc_.screen(), {});
+}
+
 int print_scores(const ScoreLists& lists, std::FILE* out) {
   switch (lists.where) {
     case ScoreLists::Where::kShared:

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/files.hpp"
+#include "platform/machine.hpp"
+#include "platform/pc.hpp"
 
 namespace start {
 
@@ -41,6 +43,21 @@ void find_lists(const char* program_path, ScoreLists& lists);
 // The files the game keeps its lists in, rooted in their folder, with the machine's lists
 // held. Failures are told on `log` (null: not told).
 platform::DiskFiles score_files(const ScoreLists& lists, std::FILE* log);
+
+// While a list is waited for, the player sees that the game waits: the game's screen with a
+// notice at its cursor, in its colour, and signals and a resize act at once. The game's own
+// screen stays as it is, and keys typed meanwhile stay where they came from, for the game.
+class LockNotice final : public platform::DiskFiles::Wait {
+ public:
+  LockNotice(platform::Backend& machine, const platform::Pc& pc);
+  void waiting(int ms, bool first) override;
+  void waited() override;
+
+ private:
+  platform::Backend& machine_;
+  const platform::Pc& pc_;
+  platform::KeyQueue full_;  // a machine takes no key into a full queue
+};
 
 // Prints to `out` both score lists in use, after a line that says which lists they are: each
 // headed by its difficulty as the menu names it and the file it comes from, then one line per
