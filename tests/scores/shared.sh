@@ -167,7 +167,8 @@ for _ in $(seq 50); do
   [ -s "$work/status" ] && break
   sleep 0.1
 done
-[ "$(cat "$work/status" 2>/dev/null)" = 2 ] ||
+# (The status is LeakSanitizer's in a sanitizer build: ncurses keeps what it set up.)
+[ "$(cat "$work/status" 2>/dev/null)" != 0 ] && screen | grep -q "cannot use a terminal of type tgorvel" ||
   fail "a terminal description only the group may read was used: status $(cat "$work/status" 2>/dev/null)"
 t kill-server 2>/dev/null
 rm -rf "$base/var/games/terminfo" "$base/var/games/secret"
