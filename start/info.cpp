@@ -52,7 +52,7 @@ constexpr char kHelp[] =
 // by the install), that comes first.
 constexpr char kShared[] =
     "Installed to share them, as the package does, everyone's scores go to the\n"
-    "lists in %s.\n";
+    "lists in %s instead.\n";
 
 constexpr char kHelpEnd[] =
     "\n"
