@@ -32,6 +32,10 @@ trap finish_up EXIT
 rm -rf "$base"
 mkdir -m 0755 "$base" || exit 1
 [ "$(stat -c %u "$base")" = 0 ] || exit 1
+if findmnt -no OPTIONS -T "$base" 2>/dev/null | tr , '\n' | grep -qxE 'nosuid|noexec'; then
+  echo "SKIP: $base is on a file system that runs no set-group-id program"
+  exit 77
+fi
 install -d -m 0755 "$prefix/games" "$prefix/lib/gorvel" "$base/var/games"
 install -m 0755 "$1" "$program"
 for module in "$build"/gorvel-*.so; do install -m 0644 "$module" "$prefix/lib/gorvel/"; done
