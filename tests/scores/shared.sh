@@ -68,7 +68,9 @@ as() { # $1: a or b; the rest: what that player runs, with a home and nothing el
 cores() {
   local c
   for c in "$base/home-a"/core*; do
-    [ -f "$c" ] && file "$c" | grep -q "from '[^ ]*gorvel" && return 0
+    [ -f "$c" ] || continue
+    command -v file >/dev/null || return 0
+    file "$c" | grep -q "from '[^ ]*gorvel" && return 0
   done
   return 1
 }
