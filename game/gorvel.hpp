@@ -76,10 +76,11 @@ class Gorvel {
   void begin_waarden();
   int16 begin_tekst();
   void vraag_waarden();
-  int16 top(int16 Score, int16 Deler, const char* Bestand);
-  int16 plaatsscore(int16 Score, int16 Deler, const char* Bestand);
+  // `bestand` is the name of one of the lists of `Bestand`.
+  int16 top(int16 Score, int16 Deler, const char* bestand);
+  int16 plaatsscore(int16 Score, int16 Deler, const char* bestand);
   void codeer(int16 n);
-  void scorelijst(int16 Score, int16 Deler, const char* Bestand);
+  void scorelijst(int16 Score, int16 Deler, const char* bestand);
   void randje();
   int opening();
   int16 tekst();
@@ -115,7 +116,9 @@ class Gorvel {
   char driverpad[4096] = {};  // the program's folder, of any length Linux allows
   // The score lists, by name: the files they are kept in are found where the program starts.
   static constexpr const char* Bestand[2] = {"Gorvel.sc1", "Gorvel.sc2"};
-  int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
+  // The entry the game just wrote into `lijst`, which the list shows in green; 100 when none is
+  // new. `plaatsscore` leaves it for `scorelijst`.
+  int16 nieuw = 100;
   int16 nnamen = 0;
   Naam lijst[40] = {};
 

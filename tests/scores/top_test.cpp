@@ -154,7 +154,7 @@ TEST(Qualifying, FullListLetsInOnlyAScoreAboveTheFortieth) {
     }
     r->m.line(0, "Nieuw");
     ASSERT_EQ(r->g.plaatsscore(c.score, 1, kFile), 1);
-    EXPECT_EQ(r->g.i, c.place) << c.score;
+    EXPECT_EQ(r->g.nieuw, c.place) << c.score;
     auto want = test::full_list(1000);
     want.insert(want.begin() + c.place, {"Nieuw", c.score});
     want.pop_back();  // the former 40th is gone
@@ -192,7 +192,7 @@ TEST(Qualifying, EqualScoreGoesBelowTheEqualOnes) {
   auto r = make_rig();
   r->files.files[kFile] = list_file({{"A", 300}, {"B", 200}, {"C", 200}, {"D", 100}});
   ASSERT_EQ(insert(*r, 200, "E"), 1);
-  EXPECT_EQ(r->g.i, 3);
+  EXPECT_EQ(r->g.nieuw, 3);
   EXPECT_EQ(r->files.files[kFile],
             list_file({{"A", 300}, {"B", 200}, {"C", 200}, {"E", 200}, {"D", 100}}));
 }
