@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -101,7 +102,11 @@ inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
           ok = shown(w, px, py, 720, 400) ==
                vga_pixel(font, s, px, py, blink_shows(ms), cursor_shows(ms), line_input);
         }
-      if (!ok) wrong.push_back("(" + std::to_string(col + 1) + "," + std::to_string(row + 1) + ")");
+      if (!ok) {
+        char at[16];
+        std::snprintf(at, sizeof at, "(%d,%d)", col + 1, row + 1);
+        wrong.push_back(at);
+      }
     }
   return wrong;
 }
