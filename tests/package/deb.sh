@@ -106,6 +106,11 @@ else
   fail "no metainfo file"
 fi
 
+# Debian's own checks of the package: no error and no warning (hints and pedantic notes aside).
+if ! out=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian: $out"
+fi
+
 # Each icon: a PNG of its size (width and height stand at bytes 16 to 23).
 for n in 16 32 48 64 128; do
   icon="$usr/share/icons/hicolor/${n}x${n}/apps/gorvel.png"
