@@ -341,7 +341,7 @@ void Recorder::name_of(const char* path, uint32_t& at) {
 }
 
 void Recorder::read(const char* path, const uint8_t* data, int n) {
-  uint32_t at, rest;
+  uint32_t at = 0, rest = 0;
   name_of(path, at);
   const uint32_t len = n > 0 ? static_cast<uint32_t>(n) : 0;
   uint8_t* b = keep_bytes(sizeof(int32_t) + len, rest);
@@ -356,7 +356,7 @@ void Recorder::read(const char* path, const uint8_t* data, int n) {
 }
 
 void Recorder::wrote(const char* path, int made, uint32_t made_sum, bool ok) {
-  uint32_t at, rest;
+  uint32_t at = 0, rest = 0;
   name_of(path, at);
   uint8_t* b = keep_bytes(sizeof(int32_t) + sizeof(uint32_t), rest);
   if (!b) return;
