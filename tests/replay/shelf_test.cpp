@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 
 #include "platform/replay/crash.hpp"
 #include "recorded.hpp"
@@ -43,6 +44,8 @@ struct Env {
       unsetenv(name.c_str());
   }
 };
+
+constexpr time_t k2026 = 1'767'225'600, k2020 = 1'577'836'800;
 
 TEST(Shelf, LivesInTheStateFolderAndIgnoresOneThatIsNoAbsolutePath) {
   TempDir d;
@@ -86,6 +89,47 @@ TEST(Shelf, KeepsTheTwentyLatestAndTouchesNothingElse) {
   for (int k = 3; k < 23; ++k)
     EXPECT_EQ(std::count(left.begin(), left.end(), recordings[k]), 1) << recordings[k];
   EXPECT_EQ(left.size(), 20u + 4u);
+}
+
+TEST(Shelf, TheBestGamesOfEachDifficultyStayBesideTheTwentyLatest) {
+  TempDir d;
+  // A recording's header and last line, as far as pruning reads them.
+  auto put_game = [&](const std::string& name, const char* difficulty, int ticks, time_t when) {
+    const std::string path = d.path + "/" + name;
+    std::ofstream(path) << "gorvel replay 1\nclock 0\nfrom title\ndifficulty " << difficulty
+                        << "\npoints 0\n      18   1848 key     120\n"
+                        << std::setw(8) << ticks << "      2 exit    1 28bf260e\n";
+    const struct timespec t[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, 0);
+  };
+  std::vector<std::string> best, gone;
+  for (int k = 0; k < 9; ++k) {
+    const std::string name =
+        "2020-01-0" + std::to_string(k + 1) + "_10-00-00_" + std::to_string(101 + k) + ".replay";
+    put_game(name, "easy", 500, k2020 + k);
+    best.push_back(name);
+  }
+  // Level on points: the longer game is the better.
+  put_game("2020-02-01_10-00-00_100.replay", "easy", 900, k2020);
+  best.push_back("2020-02-01_10-00-00_100.replay");
+  put_game("2020-02-02_10-00-00_100.replay", "easy", 400, k2020);
+  gone.push_back("2020-02-02_10-00-00_100.replay");
+  put_game("2020-03-01_10-00-00_3.replay", "harder", 100, k2020);
+  best.push_back("2020-03-01_10-00-00_3.replay");
+  // A row of short tries, the twenty latest of them kept.
+  std::vector<std::string> latest;
+  for (int k = 0; k < 25; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2021-01-%02d_10-00-00_0.replay", k + 1);
+    put_game(name, "easy", 40, k2020 + 86400 * (k + 1));
+    (k < 5 ? gone : latest).push_back(name);
+  }
+  Shelf(d.path.c_str()).prune();
+  const std::vector<std::string> left = d.names();
+  for (const auto& n : best) EXPECT_EQ(std::count(left.begin(), left.end(), n), 1) << n;
+  for (const auto& n : latest) EXPECT_EQ(std::count(left.begin(), left.end(), n), 1) << n;
+  for (const auto& n : gone) EXPECT_EQ(std::count(left.begin(), left.end(), n), 0) << n;
+  EXPECT_EQ(left.size(), best.size() + latest.size());
 }
 
 TEST(Shelf, ARecordingIsWrittenWholeUnderItsDateAndPointsInAFolderMadeForIt) {
@@ -156,8 +200,6 @@ size_t new_ones(const std::vector<std::string>& left, const std::vector<Old>& ol
     return std::none_of(old.begin(), old.end(), [&n](const Old& o) { return o.name == n; });
   }));
 }
-
-constexpr time_t k2026 = 1'767'225'600, k2020 = 1'577'836'800;
 
 TEST(Shelf, TheOnesSavedFirstGoAndNeverTheOneJustSaved) {
   struct Case {
