@@ -65,7 +65,7 @@ out=$("$bin" --replay "$work/hostile.replay" --check 2>&1)
 [ "$out" = "gorvel: $work/hostile.replay: line 1: recorded in format '\\x1b]0;PWNED\\x07\\x1b[?1049h'; this program reads format 1" ] ||
   fail "a hostile recording: $(printf %q "$out")"
 
-# Two thousand recordings are pruned to twenty in one pass over the folder.
+# Two thousand recordings are pruned in one pass over the folder.
 for k in $(seq 1000 2999); do : > "$shelf/2020-01-01_00-00-00_$k.replay"; done
 real_bin=$bin
 printf '#!/bin/sh\nexec strace -f -qq -e trace=openat -o "%s" "%s" "$@"\n' "$work/trace" "$real_bin" > "$work/traced"
@@ -75,7 +75,9 @@ start_standard_round
 t send-keys -t game Escape
 exit_status >/dev/null
 bin=$real_bin
-[ "$(ls "$shelf" | grep -c '\.replay$')" = 20 ] || fail "not twenty recordings kept of two thousand"
+# The twenty latest are the new game's and nineteen of the two thousand.
+[ "$(ls "$shelf" | grep -c '^2020-01-01_00-00-00_.*\.replay$')" = 19 ] ||
+  fail "not nineteen of two thousand recordings kept beside the new one"
 scans=$(grep -c 'replays", O_RDONLY|O_CLOEXEC|O_DIRECTORY' "$work/trace")
 [ "$scans" -le 2 ] || fail "the recordings' folder was opened $scans times to prune it"
 
