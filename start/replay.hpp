@@ -3,6 +3,7 @@
 // checksum at the end of a round, the state a later game starts from) and the program's start.
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,25 @@ class Recording {
   std::array<int, 4> first_{};  // the first round's Deel, Nx, Ny, Eigen
   bool warned_ = false;
 };
+
+// A recording kept on the shelf, as `--replays` lists it.
+struct Kept {
+  std::string path;
+  std::string began;       // "2026-12-24 04:15"
+  std::string difficulty;  // "easy", "harder", or empty when not said
+  int points = 0;
+  int64_t ms = 0;  // the game's length
+  int place = 0;   // among the best games of its difficulty kept, from 1; 0 when not among them
+  bool damaged = false;
+};
+
+// The recordings kept in `dir`, the one saved last first.
+std::vector<Kept> kept_recordings(const std::string& dir);
+// Lists the recordings kept, numbered as --replay takes them. The exit status.
+int print_replays(std::FILE* out);
+// The file `which` names: a file, else a kept recording by its number in the list, "last" or
+// "best". False with a line in `error` when there is none.
+bool find_replay(const std::string& which, std::string& path, std::string& error);
 
 // How a playback went: the exit status, a signal that ended it, and the line for standard output.
 struct Outcome {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iomanip>
 
+#include "platform/path.hpp"
 #include "platform/replay/crash.hpp"
 #include "recorded.hpp"
 
@@ -325,6 +326,73 @@ TEST(Shelf, GamesEndingInTheSameSecondAreAllKept) {
       }
     }
   }
+}
+
+TEST(Shelf, TheKeptAreListedAndFoundByNumberLastAndBest) {
+  TempDir d;
+  Env state("XDG_STATE_HOME", d.path.c_str());
+  const std::string dir = d.path + "/gorvel/replays";
+  ASSERT_TRUE(platform::make_dirs(dir.c_str()));
+  const std::filesystem::path recorded =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "replays";
+  struct Game {
+    const char* from;
+    const char* name;
+    time_t when;
+  } games[] = {
+      {"won-round-and-next", "2024-06-10_14-03-22_16.replay", k2020},
+      {"time-out", "2024-06-13_18-30-00_0.replay", k2020 + 3},
+      {"loss-with-name", "2024-06-11_20-15-00_2.replay", k2020 + 2},
+  };
+  for (const Game& g : games) {
+    const std::string path = dir + "/" + g.name;
+    std::filesystem::copy_file(recorded / (std::string(g.from) + ".replay"), path);
+    const struct timespec t[2] = {{g.when, 0}, {g.when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, 0);
+  }
+  std::ofstream(dir + "/2024-06-14_10-00-00_99.replay") << "damaged";
+
+  const std::vector<start::Kept> kept = start::kept_recordings(dir);
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_TRUE(kept[0].damaged);  // the one saved last
+  EXPECT_EQ(kept[1].began, "2024-06-13 18:30");
+  EXPECT_EQ(kept[1].difficulty, "easy");
+  EXPECT_EQ(kept[1].ms, platform::replay::ms_of_tick(2774));
+  EXPECT_EQ(kept[1].place, 2);
+  EXPECT_EQ(kept[2].difficulty, "harder");
+  EXPECT_EQ(kept[2].points, 2);
+  EXPECT_EQ(kept[2].place, 1);
+  EXPECT_EQ(kept[3].points, 16);
+  EXPECT_EQ(kept[3].place, 1);
+
+  struct Find {
+    const char* which;
+    std::string path;  // empty: none
+  } finds[] = {
+      {"last", dir + "/2024-06-13_18-30-00_0.replay"},  // the last that can be played
+      {"best", dir + "/2024-06-10_14-03-22_16.replay"},
+      {"3", dir + "/2024-06-11_20-15-00_2.replay"},
+      {"5", ""},
+      {"elsewhere.replay", "elsewhere.replay"},  // a file name is a file name
+  };
+  for (const Find& f : finds) {
+    std::string path, error;
+    EXPECT_EQ(start::find_replay(f.which, path, error), !f.path.empty()) << f.which;
+    if (!f.path.empty()) {
+      EXPECT_EQ(path, f.path) << f.which;
+    }
+  }
+
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  EXPECT_EQ(start::print_replays(out), 0);
+  std::fclose(out);
+  const std::string listed(text, size);
+  std::free(text);
+  EXPECT_NE(listed.find("   2  2024-06-13 18:30  easy             0    2:32  2\n"),
+            std::string::npos)
+      << listed;
 }
 
 TEST(Shelf, AFolderThatCannotBeMadeKeepsNothing) {
