@@ -335,6 +335,18 @@ bool Playback::load_text(std::string_view text, std::string& error) {
   return false;
 }
 
+void Playback::hold(platform::Backend& machine, Outcome& out) {
+  pc_->set_tape(nullptr);  // the keys now are the player's, not the recording's
+  pc_->present();
+  platform::KeyQueue keys;
+  try {
+    while (keys.empty()) machine.wait(keys, -1);
+  } catch (const platform::Exit& e) {
+    out.status = e.status;
+    out.signal = e.signal;
+  }
+}
+
 const std::map<std::string, std::vector<uint8_t>>& Playback::written() const {
   return player_->written;
 }
@@ -423,6 +435,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
       out.line = "replay diverged at " + what + " (" + tally + ")";
       break;
     case kStopped:
+      out.stopped = true;
       out.line = "replay stopped at " + duration(player_->played_ms()) + " of " + duration(length) +
                  ", true so far: " + tally;
       break;

@@ -83,6 +83,7 @@ bool find_replay(const std::string& which, std::string& path, std::string& error
 struct Outcome {
   int status = 0;
   int signal = 0;
+  bool stopped = false;  // by a key, a signal or the machine's end, before the recording's end
   std::string line;
 };
 
@@ -99,6 +100,10 @@ class Playback {
   // machine it plays on the headless machine, as fast as it can, with nothing shown or heard.
   Outcome run(platform::Backend* machine, platform::Speaker* speaker, const char* program_path,
               double speed, std::function<void()> first_screen = {});
+
+  // After a `run` on `machine` that was not stopped: the last screen stays until a key. A signal
+  // or the machine's end that comes first goes into `out`, as it would in play.
+  void hold(platform::Backend& machine, Outcome& out);
 
   // After `run`: the screen the game ended on and the score files it wrote.
   const platform::Screen& screen() const { return pc_->screen(); }

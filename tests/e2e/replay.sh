@@ -20,10 +20,15 @@ recording=$(ls "$shelf"/*_0.replay 2>/dev/null | head -1)
 [ -n "$recording" ] || fail "no recording kept in $shelf"
 [ "$(stat -c %a "$shelf")" = 700 ] || fail "the recordings' folder is not the user's alone"
 
-# Played back twice as fast: the round shows, flag and all, and the line comes after it.
+# Played back twice as fast: the round shows, flag and all, stays until a key, and the line
+# comes after it.
 stop_server
 start_program --replay "$recording" --speed 2
 wait_for "Gorvel: 1/16" 100 || fail "the playback does not show the flag"
+# Its last screen stays until a key.
+sleep 4
+screen | grep -q "Gorvel: 1/16" || fail "the last screen of the playback did not stay"
+t send-keys -t game q
 [ "$(exit_status)" = 0 ] || fail "a playback that ran true did not end with status 0"
 row 1 | grep -q "^replay ran true: 0 points, 1 level, " || fail "no line saying it ran true"
 
