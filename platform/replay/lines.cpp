@@ -176,7 +176,10 @@ void header_line(const std::vector<std::string_view>& w, Recording& out, int num
   if (!known) throw Fault{"'" + shown(key) + "' is not a header this program knows"};
   if (out.find(key)) throw Fault{"a second '" + shown(key) + "' line"};
   std::string value;
-  for (size_t k = 1; k < w.size(); ++k) value += (k > 1 ? " " : "") + std::string(w[k]);
+  for (size_t k = 1; k < w.size(); ++k) {
+    if (k > 1) value += ' ';
+    value += w[k];
+  }
   if (key == "seed") {
     if (w.size() != 2) throw Fault{"the seed is one number"};
     out.seed = number<int64_t>(w[1], 0, std::numeric_limits<int64_t>::max(), "seed");
