@@ -117,10 +117,16 @@ void Recording::follow(Gorvel::Moment m) {
   }
 }
 
-void Recording::keep() {
-  if (!recorder_.worth_keeping()) return;
+void Recording::keep(bool last) {
+  if (!recorder_.worth_keeping()) {
+    if (last) platform::replay::disarm_crash_save(recorder_);
+    return;
+  }
   char name[256];
-  if (shelf_.save(recorder_, name, sizeof name)) {
+  const bool saved = shelf_.save(recorder_, name, sizeof name);
+  // The program's last save is the crash handler's until it is made, and no longer after.
+  if (last) platform::replay::disarm_crash_save(recorder_);
+  if (saved) {
     shelf_.prune(platform::replay::Shelf::kKept, name);
   } else if (!warned_) {
     warned_ = true;
@@ -130,10 +136,9 @@ void Recording::keep() {
 }
 
 void Recording::finish(int status, int signal, const platform::Screen& screen) {
-  platform::replay::disarm_crash_save(recorder_);
   if (game_) recorder_.set_points(game_->np);
   if (!recorder_.ended()) recorder_.quit(status, signal, screen);
-  keep();
+  keep(true);
 }
 
 // ----- The shelf -----

@@ -48,7 +48,9 @@ class Recording {
 
  private:
   void follow(game::Gorvel::Moment m);
-  void keep();
+  // Saves the recording and prunes the shelf; `last` for the program's end, after which a crash
+  // saves nothing more.
+  void keep(bool last = false);
 
   platform::replay::Recorder recorder_;
   platform::replay::Shelf shelf_;

@@ -216,7 +216,11 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
     errno = ENAMETOOLONG;
     return false;
   }
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(temp.c_str(), kNew, 0600);
+  // The name is this process's own: a save that a crash cut short, which this one (the crash
+  // handler's) takes over, since the other never goes on.
+  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) fd = open(temp.c_str(), kNew, 0600);
   if (fd < 0) return false;
   bool ok = recording.write(fd);
   ok = ok && fsync(fd) == 0;

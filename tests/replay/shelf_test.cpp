@@ -282,6 +282,23 @@ TEST(Shelf, TheTemporaryFileOfASaveThatDiedGoesWithTheNextSave) {
   EXPECT_EQ(left.size(), 3u);  // and the new recording
 }
 
+TEST(Shelf, ACrashDuringASaveSavesInItsStead) {
+  Recorded r;
+  r.m.key(100, 'x');
+  r.m.key(200, 13);
+  r.run();
+  const auto& rec = r.recording->recorder();
+  // The temporary file of this process's own save, cut short by the crash.
+  const std::string cut = "." + std::string(rec.began()) + "_" + std::to_string(rec.points()) +
+                          ".replay." + std::to_string(getpid()) + ".tmp";
+  std::ofstream(r.shelf.path + "/" + cut) << "gorvel replay 1\nprog";
+  r.recording->recorder().crash(SIGSEGV);
+  char name[128];
+  ASSERT_TRUE(Shelf(r.shelf.path.c_str()).save(rec, name, sizeof name));
+  EXPECT_EQ(r.kept(), std::vector<std::string>{name});
+  EXPECT_TRUE(r.text().ends_with(" crash   11\n")) << r.text();
+}
+
 TEST(Shelf, GamesEndingInTheSameSecondAreAllKept) {
   Recorded r;
   r.m.key(100, 'x');
