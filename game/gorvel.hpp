@@ -112,8 +112,9 @@ class Gorvel {
   int16 x = 0, y = 0;
   int16 Ndx = 0, Ndy = 0, dx = 0, dy = 0;
   int32 klok = 0, over = 0, vorig = 0;
-  char driverpad[4096 + 16] = {};  // a directory of any length Linux allows, plus a file name
-  static constexpr const char* Bestand[2] = {"/Gorvel.sc1", "/Gorvel.sc2"};
+  char driverpad[4096] = {};  // the program's folder, of any length Linux allows
+  // The score lists, by name: the files they are kept in are found where the program starts.
+  static constexpr const char* Bestand[2] = {"Gorvel.sc1", "Gorvel.sc2"};
   int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
   int16 nnamen = 0;
   Naam lijst[40] = {};

@@ -58,13 +58,7 @@ int16 Gorvel::plaatsscore(int16 Score, int16 Deler, const char* Bestand) {
   pc.cputs("Geef je naam: ");
   char naam[kNaamVeld] = {};
   if (pc.read_line(naam, kNaamVeld) < 0) naam[0] = 0;  // end of input: an empty name
-  for (int k = 0; naam[k]; ++k) {
-    auto c = static_cast<uint8_t>(naam[k]);
-    if (c < 0x20 || c > 0x7E) {
-      naam[k] = 0;
-      break;
-    }
-  }
+  naam_in_ascii(naam);
   pc.clrscr();
 
   Invoegen nieuw(*this, Score, Deler, naam);

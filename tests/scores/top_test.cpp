@@ -269,7 +269,7 @@ TEST(Reading, ALongFileGivesFortyEntriesAtMost) {
   EXPECT_EQ(r->g.lijst[39].punten, 961);
 }
 
-TEST(NamePrompt, NameIsTwelvePrintableBytesAtMost) {
+TEST(NamePrompt, NameIsTwelvePrintableBytesAtMostInTheNearestAscii) {
   struct {
     const char* what;
     std::string typed;
@@ -280,8 +280,27 @@ TEST(NamePrompt, NameIsTwelvePrintableBytesAtMost) {
       {"longer", "Abcdefghijklmnop", "Abcdefghijkl"},
       {"empty", "", ""},
       {"spaces count", "  a  ", "  a  "},
-      {"a byte from 0x80 up ends it", "J\x81rgen", "J"},
+      // Letters beyond ASCII, typed as code page 437 gives them, keep the name whole.
+      {"an accent goes", "Zo\x89", "Zoe"},
+      {"umlauts go", "J\x94rg M\x81ller", "Jorg Muller"},
+      {"sharp s is spelt out",
+       "Stra\xE1"
+       "e",
+       "Strasse"},
+      {"capitals and ligatures",
+       "\x8E"
+       "sa \x92ro \x80"
+       "a",
+       "Asa AEro Ca"},
+      {"a letter with no ASCII form is dropped", "\xE0-\xE3 ok", "- ok"},
+      {"signs and lines are dropped",
+       "a\x9C\xC4"
+       "b\xAB",
+       "ab"},
+      {"a control byte is dropped", "a\x1B[2Jb", "a[2Jb"},
       {"0x7E is the last byte taken", "~x\x7F", "~x"},
+      {"a spelling that would pass twelve is left out", "Abcdefghijk\xE1", "Abcdefghijk"},
+      {"twelve reached by spelling out", "Abcdefghij\x91", "Abcdefghijae"},
   };
   for (const auto& c : cases) {
     auto r = make_rig();
