@@ -7,6 +7,7 @@
 #include "start/info.hpp"
 #include "start/options.hpp"
 #include "start/play.hpp"
+#include "start/replay.hpp"
 #include "start/scores.hpp"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       return start::print_version(path, stdout);
     case start::Action::kScores:
       return start::print_scores(lists, stdout);
+    case start::Action::kReplays:
+      return start::print_replays(stdout);
     case start::Action::kPlay:
       break;
   }

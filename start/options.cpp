@@ -18,6 +18,7 @@ constexpr Flag kFlags[] = {
     {"-h", "--help", Action::kHelp, Machine::kAuto},
     {"-v", "--version", Action::kVersion, Machine::kAuto},
     {nullptr, "--scores", Action::kScores, Machine::kAuto},
+    {nullptr, "--replays", Action::kReplays, Machine::kAuto},
     {nullptr, "--window", Action::kPlay, Machine::kWindow},
     {nullptr, "--terminal", Action::kPlay, Machine::kTerminal},
 };

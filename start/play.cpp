@@ -127,9 +127,10 @@ int play(const Options& options, const char* path, const ScoreLists& lists) {
   if (!machine) return 2;
 
   if (playback) {
-    const Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
-                                      [&speaker] { speaker.start(); });
+    Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
+                                [&speaker] { speaker.start(); });
     speaker.off();
+    if (!out.stopped) playback->hold(*machine, out);
     speaker.stop();
     machine->close();
     std::printf("%s\n", out.line.c_str());
