@@ -7,7 +7,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all game play test build build-asan fuzz deps deps-play bench install deb clean
+.PHONY: all game play test build build-asan fuzz deps deps-play bench install deb clean web serve-web
 
 all: game
 	@echo "gorvel is built: 'make play' or ./build/gorvel starts it; 'man -l build/gorvel.6' tells how to play."
@@ -76,5 +76,25 @@ bench: build
 	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
 	@bench/peers.py build/gorvel
 
+# The game as a web page in build-web/ (emscripten, its optimiser finding Debian's acorn): the
+# page, the module and its glue, the console font's glyphs and their licence; `make serve-web`
+# serves it at http://localhost:$(WEB_PORT)/.
+WEB_FONT ?= /usr/share/consolefonts/default8x16.psf.gz
+WEB_PORT ?= 8022
+web:
+	@scripts/install-deps web
+	@mkdir -p build-web
+	@$(CXX) -std=c++20 -O2 -Wall -Wextra -I. platform/web/glyphs.cpp platform/window/font.cpp \
+	  platform/cp437.cpp -lz -o build-web/gorvel-web-glyphs
+	@build-web/gorvel-web-glyphs $(WEB_FONT) build-web/glyphs.bin
+	@cp /usr/share/doc/console-data/copyright build-web/font-LICENSE.txt
+	@[ -f build-web/CMakeCache.txt ] || NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B build-web \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DGORVEL_GLYPHS=$(CURDIR)/build-web/glyphs.bin >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+serve-web: web
+	@echo "gorvel: http://localhost:$(WEB_PORT)/ (Ctrl-C stops)"
+	@cd build-web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web

@@ -1,0 +1,317 @@
+// The page's side of gorvel's web machine: keys, the canvas, the speaker, the storage. The
+// module (gorvel.js) calls into `gorvel`; it starts once the font is here.
+'use strict';
+
+var Module = {
+  noInitialRun: true,
+  print: function (s) { console.log(s); },
+  printErr: function (s) { console.error(s); },
+};
+
+var gorvel = (function () {
+  const view = document.getElementById('view');
+  const screenBox = document.getElementById('screen');
+  // The VGA's own pixels: 720 x 400 for the text screen, 640 x 480 for the picture.
+  const source = document.createElement('canvas');
+  source.width = 720;
+  source.height = 400;
+  const sourceCtx = source.getContext('2d');
+  // The whole-number enlargement that the smooth step starts from.
+  const up = document.createElement('canvas');
+
+  const g = {
+    font: null,
+    source: source,
+    status: null,
+    keyLog: [],     // with ?test: every key event's codes, for the tests
+    toneLog: [],    // with ?test: every tone, for the tests
+  };
+  const testing = new URLSearchParams(location.search).has('test');
+
+  // ---- keys ---------------------------------------------------------------------------------
+
+  // KeyboardEvent.code to the PC's scan codes of the keys that have no character: [plain,
+  // shift, ctrl, alt].
+  const EXTENDED = {
+    Home: [71, 71, 119, 151], ArrowUp: [72, 72, 141, 152], PageUp: [73, 73, 132, 153],
+    ArrowLeft: [75, 75, 115, 155], ArrowRight: [77, 77, 116, 157], End: [79, 79, 117, 159],
+    ArrowDown: [80, 80, 145, 160], PageDown: [81, 81, 118, 161], Insert: [82, 82, 146, 162],
+    Delete: [83, 83, 147, 163],
+    F1: [59, 84, 94, 104], F2: [60, 85, 95, 105], F3: [61, 86, 96, 106], F4: [62, 87, 97, 107],
+    F5: [63, 88, 98, 108], F6: [64, 89, 99, 109], F7: [65, 90, 100, 110], F8: [66, 91, 101, 111],
+    F9: [67, 92, 102, 112], F10: [68, 93, 103, 113], F11: [133, 135, 137, 139],
+    F12: [134, 136, 138, 140],
+  };
+  // The keypad without Num Lock, as the extended keys it then is.
+  const KEYPAD = {
+    Numpad7: 'Home', Numpad8: 'ArrowUp', Numpad9: 'PageUp', Numpad4: 'ArrowLeft',
+    Numpad6: 'ArrowRight', Numpad1: 'End', Numpad2: 'ArrowDown', Numpad3: 'PageDown',
+    Numpad0: 'Insert', NumpadDecimal: 'Delete',
+  };
+  // Alt and a letter key: the scan code of the key's place on the keyboard.
+  const ALT_ROWS = [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]];
+  function altScan(code) {
+    const m = /^Key([A-Z])$/.exec(code) || /^Digit([0-9])$/.exec(code);
+    if (!m) return -1;
+    if (code.startsWith('Digit')) return m[1] === '0' ? 129 : 119 + Number(m[1]);
+    for (const [row, first] of ALT_ROWS) {
+      const i = row.indexOf(m[1]);
+      if (i >= 0) return first + i;
+    }
+    return -1;
+  }
+
+  // The codes of one keydown, or null when the key is not the game's (the browser keeps it);
+  // {fullscreen: true} for Alt+Enter.
+  function decode(e, cp437) {
+    const mod = e.altKey ? 3 : e.ctrlKey ? 2 : e.shiftKey ? 1 : 0;
+    let name = e.code;
+    if (KEYPAD[name] && e.key.length !== 1) name = KEYPAD[name];
+    if (EXTENDED[name]) return [0, EXTENDED[name][mod]];
+    switch (e.code) {
+      case 'Enter':
+      case 'NumpadEnter':
+        return e.altKey ? {fullscreen: true} : [13];
+      case 'Escape':
+        return [27];
+      case 'Backspace':
+        return e.altKey ? [0, 14] : [8];
+      case 'Tab':
+        return mod === 0 ? [9] : [0, [9, 15, 148, 165][mod]];
+    }
+    if (e.altKey && !e.getModifierState('AltGraph')) {
+      const scan = altScan(e.code);
+      return scan >= 0 ? [0, scan] : null;
+    }
+    if (e.ctrlKey && !e.getModifierState('AltGraph')) return null;
+    // A character: one code point, through code page 437.
+    const chars = Array.from(e.key);
+    if (chars.length !== 1) return null;
+    const b = cp437(chars[0].codePointAt(0));
+    return b >= 0x20 ? [b] : null;
+  }
+  g.decode = decode;
+
+  const queue = [];      // each key's codes, waiting for the game
+  let waiter = null;     // the game's wait, woken by a key
+  let ended = false;
+
+  function wake() {
+    if (waiter) {
+      const w = waiter;
+      waiter = null;
+      w();
+    }
+  }
+
+  function cp437(cp) {
+    return Module._web_cp437 ? Module._web_cp437(cp) : (cp >= 0x20 && cp < 0x7f ? cp : -1);
+  }
+
+  function onKey(e) {
+    if (ended || e.isComposing) return;
+    startSound();
+    const k = decode(e, cp437);
+    if (!k) return;
+    e.preventDefault();
+    if (k.fullscreen) {
+      toggleFullscreen();
+      return;
+    }
+    if (testing) g.keyLog.push(k);
+    queue.push(k);
+    wake();
+  }
+  g.press = function (codes) {
+    queue.push(codes);
+    wake();
+  };
+
+  g.takeKeys = function (out, room) {
+    let n = 0;
+    while (queue.length && queue[0].length <= room - n) {
+      for (const b of queue.shift()) HEAPU8[out + n++] = b;
+    }
+    return n;
+  };
+  g.keysWaiting = function () {
+    return queue.length;
+  };
+  g.wait = function (ms, keyEnds) {
+    return new Promise(function (resolve) {
+      let timer = null;
+      const done = function () {
+        if (timer !== null) clearTimeout(timer);
+        if (waiter === done) waiter = null;
+        resolve();
+      };
+      if (keyEnds) waiter = done;
+      if (ms >= 0) timer = setTimeout(done, ms);
+    });
+  };
+
+  // ---- the screen ---------------------------------------------------------------------------
+
+  let drawPending = false;
+  g.show = function (px, w, h, x, y, dw, dh) {
+    if (source.width !== w || source.height !== h) {
+      source.width = w;
+      source.height = h;
+    }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, px, w * h * 4);
+    sourceCtx.putImageData(new ImageData(bytes, w, h), 0, 0, x, y, dw, dh);
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(draw);
+    }
+  };
+
+  // Fills the view at 4:3: the source enlarged by whole numbers without smoothing, to at least
+  // the size it is shown at, then smoothly to that size; black around it.
+  function draw() {
+    drawPending = false;
+    const dpr = window.devicePixelRatio || 1;
+    const W = Math.max(1, Math.round(screenBox.clientWidth * dpr));
+    const H = Math.max(1, Math.round(screenBox.clientHeight * dpr));
+    if (view.width !== W || view.height !== H) {
+      view.width = W;
+      view.height = H;
+    }
+    let aw = W, ah = Math.floor(W * 3 / 4);
+    if (ah > H) {
+      ah = H;
+      aw = Math.floor(H * 4 / 3);
+    }
+    const kx = Math.max(1, Math.ceil(aw / source.width));
+    const ky = Math.max(1, Math.ceil(ah / source.height));
+    if (up.width !== source.width * kx || up.height !== source.height * ky) {
+      up.width = source.width * kx;
+      up.height = source.height * ky;
+    }
+    const upCtx = up.getContext('2d');
+    upCtx.imageSmoothingEnabled = false;
+    upCtx.drawImage(source, 0, 0, up.width, up.height);
+    const ctx = view.getContext('2d');
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, W, H);
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(up, Math.floor((W - aw) / 2), Math.floor((H - ah) / 2), aw, ah);
+  }
+  new ResizeObserver(function () {
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(draw);
+    }
+  }).observe(screenBox);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else screenBox.requestFullscreen().catch(function () {});
+    screenBox.focus();
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+
+  // ---- the speaker --------------------------------------------------------------------------
+
+  let audio = null, osc = null, gain = null, hz = 0, muted = false;
+  // Browsers allow sound only after a gesture: the first key or click makes the sound system.
+  function startSound() {
+    if (audio) return;
+    const Ctx = window.AudioContext || window.webkitAudioContext;
+    if (!Ctx) return;
+    audio = new Ctx();
+    gain = audio.createGain();
+    gain.gain.value = 0;
+    gain.connect(audio.destination);
+    osc = audio.createOscillator();
+    osc.type = 'square';
+    osc.frequency.value = 440;
+    osc.connect(gain);
+    osc.start();
+    setTone();
+  }
+  function setTone() {
+    if (!audio) return;
+    const t = audio.currentTime;
+    if (hz > 0) osc.frequency.setValueAtTime(hz, t);
+    // Quiet: a square wave at full scale is far louder than anything else a page plays.
+    gain.gain.setValueAtTime(hz > 0 && !muted ? 0.08 : 0, t);
+  }
+  g.tone = function (f) {
+    hz = f;
+    if (testing) g.toneLog.push(f);
+    setTone();
+  };
+  const muteButton = document.getElementById('mute');
+  muteButton.addEventListener('click', function () {
+    muted = !muted;
+    muteButton.setAttribute('aria-pressed', String(muted));
+    setTone();
+    screenBox.focus();
+  });
+
+  // ---- files --------------------------------------------------------------------------------
+
+  // Each file is one entry of localStorage, its bytes as the characters 0-255 of a string.
+  const PREFIX = 'gorvel:';
+  g.fileRead = function (path, buf, cap) {
+    let s;
+    try {
+      s = localStorage.getItem(PREFIX + path);
+    } catch (e) {
+      return -2;
+    }
+    if (s === null) return -1;
+    const n = Math.min(s.length, cap);
+    for (let i = 0; i < n; ++i) HEAPU8[buf + i] = s.charCodeAt(i) & 0xff;
+    return n;
+  };
+  g.fileWrite = function (path, buf, n) {
+    let s = '';
+    for (let i = 0; i < n; i += 4096)
+      s += String.fromCharCode.apply(null, HEAPU8.subarray(buf + i, buf + Math.min(n, i + 4096)));
+    try {
+      localStorage.setItem(PREFIX + path, s);
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  };
+
+  // ---- the end of a game --------------------------------------------------------------------
+
+  g.ended = function (status) {
+    ended = true;
+    g.status = status;
+    document.getElementById('ended-text').textContent =
+        status === 0 || status === 1 ? 'Het spel is afgelopen.' : 'Het spel is gestopt (' + status + ').';
+    document.getElementById('ended').hidden = false;
+    document.getElementById('again').focus();
+  };
+  document.getElementById('again').addEventListener('click', function () {
+    location.reload();
+  });
+
+  screenBox.addEventListener('keydown', onKey);
+  screenBox.addEventListener('pointerdown', function () {
+    startSound();
+    screenBox.focus();
+  });
+
+  const runtime = new Promise(function (resolve) {
+    Module.onRuntimeInitialized = resolve;
+  });
+  const font = fetch('font.bin').then(function (r) {
+    if (!r.ok) throw new Error('font.bin: ' + r.status);
+    return r.arrayBuffer();
+  });
+  Promise.all([font, runtime]).then(function (got) {
+    g.font = new Uint8Array(got[0]);
+    screenBox.focus();
+    Module.callMain([]);
+  }).catch(function (e) {
+    console.error('gorvel: cannot start: ' + e.message);
+  });
+  return g;
+})();
