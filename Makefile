@@ -46,8 +46,9 @@ deb: game
 	@cd build && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' build/cpack.log
 
-# The fuzzing runs first so that the run ends on ctest's own summary.
-test: build build-asan
+# The fuzzing runs first so that the run ends on ctest's own summary. The web page is built
+# first, so that the tests in the browser are among ctest's.
+test: web build build-asan
 	@$(MAKE) --no-print-directory fuzz
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

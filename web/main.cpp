@@ -21,19 +21,21 @@ EM_JS(void, web_ended, (int status), { gorvel.ended(status); });
 int main() {
   // The font comes as the 256 glyphs of 16 rows in code page 437's order, made at build time
   // from the system's console font.
-  auto font = std::make_unique<platform::window::Font>();
+  // The font and the page stay when the game has ended: the page goes on showing its last
+  // screen.
+  static platform::window::Font font;
   const int n = web_font_size();
-  if (n != static_cast<int>(sizeof font->glyph)) {
-    std::fprintf(stderr, "gorvel: the font has %d bytes, not %zu\n", n, sizeof font->glyph);
+  if (n != static_cast<int>(sizeof font.glyph)) {
+    std::fprintf(stderr, "gorvel: the font has %d bytes, not %zu\n", n, sizeof font.glyph);
     web_ended(2);
     return 2;
   }
-  web_font_copy(&font->glyph[0][0]);
+  web_font_copy(&font.glyph[0][0]);
 
-  auto page = std::make_unique<platform::web::Page>(*font);
-  platform::SharedSpeaker shared(*page);
-  page->set_bell(&shared.bell());
-  platform::Pc pc(*page, shared.game(), *page, "/gorvel/gorvel");
+  static platform::web::Page page(font);
+  platform::SharedSpeaker shared(page);
+  page.set_bell(&shared.bell());
+  platform::Pc pc(page, shared.game(), page, "/gorvel/gorvel");
   pc.gather_delays = true;
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   int status = 0;
@@ -42,7 +44,7 @@ int main() {
   } catch (const platform::Exit& e) {
     status = e.status;
   }
-  page->close();
+  page.close();
   web_ended(status);
   return status;
 }

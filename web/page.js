@@ -122,6 +122,15 @@ var gorvel = (function () {
     queue.push(k);
     wake();
   }
+  // The screen as the game last showed it (for the tests).
+  g.screen = function () {
+    const at = Module._web_screen();
+    if (!at) return null;
+    const n = 80 * 25 * 2;
+    const b = HEAPU8.subarray(at, at + n + 4);
+    return {cells: Array.from(b.subarray(0, n)), cursor: [b[n], b[n + 1]], lineInput: !!b[n + 2],
+            picture: !!b[n + 3]};
+  };
   g.press = function (codes) {
     queue.push(codes);
     wake();

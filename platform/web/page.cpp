@@ -40,6 +40,9 @@ constexpr int kBellMs = 31 * 1000 / 64;
 // Where the score lists live in the browser's storage.
 constexpr char kScoreDir[] = "/scores";
 
+// The page whose screen the tests read back.
+const Page* current = nullptr;
+
 int64_t phase_at(int64_t ms) {
   return ms * kFramesPerSecond / 1000 / kCursorFrames;
 }
@@ -58,6 +61,23 @@ uint32_t rgba(uint32_t rgb) {
 
 Page::Page(const window::Font& font) : font_(font), start_ms_(emscripten_get_now()) {
   for (int c = 0; c < 16; ++c) colours_[c] = rgba(kVgaRgb[c]);
+  current = this;
+}
+
+Page::~Page() {
+  if (current == this) current = nullptr;
+}
+
+void Page::snapshot(uint8_t* out) const {
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      *out++ = cells_[r][c].ch;
+      *out++ = cells_[r][c].attr;
+    }
+  *out++ = static_cast<uint8_t>(cursor_col_);
+  *out++ = static_cast<uint8_t>(cursor_row_);
+  *out++ = line_input_;
+  *out = picture_open_;
 }
 
 int64_t Page::now_ms() {
@@ -271,4 +291,13 @@ void Page::score_dir(const char*, std::span<const char* const>, char* out, int s
 // The page's keys give characters as Unicode: the byte of code page 437 that shows each.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_cp437(int code_point) {
   return platform::cp437_from_unicode(static_cast<char32_t>(code_point));
+}
+
+// For the page's tests: the screen as last shown, each cell's byte and attribute row by row,
+// then the cursor's column and row, whether a line is typed and whether the picture is open.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_screen() {
+  static uint8_t out[platform::kRows * platform::kCols * 2 + 4];
+  if (!platform::web::current) return nullptr;
+  platform::web::current->snapshot(out);
+  return out;
 }

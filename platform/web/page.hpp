@@ -16,6 +16,9 @@ class Page : public Backend, public Speaker, public Files {
  public:
   // `font` must outlive the page; `bell` is the speaker's voice for the bell.
   explicit Page(const window::Font& font);
+  ~Page() override;
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
   void set_bell(Speaker* bell) { bell_ = bell; }
 
   // Backend
@@ -41,8 +44,9 @@ class Page : public Backend, public Speaker, public Files {
   void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
                  int size) override;
 
-  // The look of cell (col, row), 0-based, as it was last drawn.
-  const window::Look& shown(int col, int row) const { return shown_[row][col]; }
+  // The screen as last shown: each cell's byte and attribute, row by row, then the cursor's
+  // column and row, line input and the picture being open (kRows * kCols * 2 + 4 bytes).
+  void snapshot(uint8_t* out) const;
 
  private:
   void take_keys(KeyQueue& keys);
