@@ -223,7 +223,10 @@ var gorvel = (function () {
 
   // ---- the speaker --------------------------------------------------------------------------
 
-  let audio = null, osc = null, gain = null, hz = 0, muted = false;
+  let audio = null, osc = null, gain = null, hz = 0, muted = false, started = 0;
+  // A tone sounds for at least this long, as the PC's cone gave a click for a tone switched on
+  // and at once off again.
+  const PULSE = 0.001;
   // Browsers allow sound only after a gesture: the first key or click makes the sound system.
   function startSound() {
     if (audio) return;
@@ -231,21 +234,24 @@ var gorvel = (function () {
     if (!Ctx) return;
     audio = new Ctx();
     gain = audio.createGain();
-    gain.gain.value = 0;
+    gain.gain.setValueAtTime(0, audio.currentTime);
     gain.connect(audio.destination);
     osc = audio.createOscillator();
     osc.type = 'square';
-    osc.frequency.value = 440;
     osc.connect(gain);
     osc.start();
     setTone();
   }
   function setTone() {
     if (!audio) return;
-    const t = audio.currentTime;
-    if (hz > 0) osc.frequency.setValueAtTime(hz, t);
+    const now = audio.currentTime;
+    if (hz > 0) {
+      started = now;
+      osc.frequency.setValueAtTime(hz, now);
+    }
     // Quiet: a square wave at full scale is far louder than anything else a page plays.
-    gain.gain.setValueAtTime(hz > 0 && !muted ? 0.08 : 0, t);
+    const level = hz > 0 && !muted ? 0.08 : 0;
+    gain.gain.setValueAtTime(level, level ? now : Math.max(now, started + PULSE));
   }
   g.tone = function (f) {
     hz = f;

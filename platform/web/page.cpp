@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio/square.hpp"
 #include "platform/cp437.hpp"
 #include "platform/vga_palette.hpp"
 
@@ -17,7 +18,7 @@ EM_JS(int, web_keys_waiting, (), { return gorvel.keysWaiting(); });
 EM_ASYNC_JS(void, web_wait, (double ms, int key_ends), { await gorvel.wait(ms, key_ends); });
 EM_JS(void, web_show, (const uint32_t* px, int w, int h, int x, int y, int dw, int dh),
       { gorvel.show(px, w, h, x, y, dw, dh); });
-EM_JS(void, web_tone, (int hz), { gorvel.tone(hz); });
+EM_JS(void, web_tone, (double hz), { gorvel.tone(hz); });
 EM_JS(int, web_file_read, (const char* path, uint8_t* buf, int cap),
       { return gorvel.fileRead(UTF8ToString(path), buf, cap); });
 EM_JS(int, web_file_write, (const char* path, const uint8_t* buf, int n),
@@ -258,7 +259,8 @@ void Page::close() {
 }
 
 void Page::tone(int hz) {
-  web_tone(hz);
+  // The PC's timer divides its clock by a whole number: that is the tone the speaker gave.
+  web_tone(hz > 0 ? audio::timer_hz(audio::timer_divisor(hz)) : 0);
 }
 
 void Page::off() {

@@ -29,6 +29,7 @@ VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xA
 # The Web Audio graph, watched: every frequency an oscillator is set to, and each gain, in order.
 AUDIO_PROBE = """
 window.audioLog = [];
+window.oscillators = [];
 (function () {
   const P = window.AudioParam.prototype, set = P.setValueAtTime;
   P.setValueAtTime = function (v, t) {
@@ -40,7 +41,7 @@ window.audioLog = [];
   C.createOscillator = function () {
     const o = osc.call(this);
     o.frequency.__gorvelName = 'frequency';
-    window.audioLog.push(['oscillator', o.type]);
+    window.oscillators.push(o);
     return o;
   };
   C.createGain = function () {
@@ -224,6 +225,40 @@ class Page(unittest.TestCase):
         self.assertEqual(corner, [0, 0, 0])
         self.assertEqual(other, [0, 0, 0])
         self.assertGreater(w, 0)
+
+    # ---- the speaker -------------------------------------------------------------------------
+
+    def audio(self):
+        return self.js('return window.audioLog')
+
+    def frequencies(self):
+        return [round(v, 2) for name, v in self.audio() if name == 'frequency']
+
+    def test_the_speaker_sounds_through_the_audio_graph(self):
+        self.assertEqual(self.audio(), [], 'no sound before the first key')
+        self.lose_a_round()
+        self.wait_for(lambda: round(1193182 / 1331, 2) in self.frequencies(), 'the bell')
+        log = self.audio()
+        self.assertEqual(self.js('return window.oscillators.map(o => o.type)'), ['square'])
+        # The round's click: the timer's 100 Hz, on and at once off; then the bell at the
+        # timer's divisor 1331, on and off again.
+        freqs = self.frequencies()
+        self.assertEqual(freqs[0], round(1193182 / 11931, 2))
+        gains = [v for name, v in log if name == 'gain']
+        self.assertGreater(gains.count(0), 2)
+        self.assertTrue(any(v > 0 for v in gains))
+        self.wait_for(lambda: [v for name, v in self.audio() if name == 'gain'][-1] == 0,
+                      'the bell to end', 2)
+
+    def test_muted_the_speaker_is_silent(self):
+        self.keys('x')
+        self.browser.find_element(By.ID, 'mute').click()
+        self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)), 'the menu')
+        self.js('window.audioLog.length = 0')
+        self.keys(Keys.ENTER)
+        self.wait_for(lambda: 'Niveau' in self.text(25), 'the round')
+        self.assertIn(round(1193182 / 11931, 2), self.frequencies())
+        self.assertEqual([v for name, v in self.audio() if name == 'gain' and v > 0], [])
 
     # ---- keys -------------------------------------------------------------------------------
 
