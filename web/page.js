@@ -294,6 +294,62 @@ var gorvel = (function () {
     }
   };
 
+  // The score lists move between the page and a desktop install as their files.
+  const listChoice = document.getElementById('list');
+  const listFile = document.getElementById('list-file');
+  const note = document.getElementById('note');
+  const LIST_MAX = 64 * 1024;  // far more than any list holds
+  function listKey(name) {
+    return PREFIX + '/scores/' + name;
+  }
+  function download(name, bytes) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
+  }
+  document.getElementById('download-list').addEventListener('click', function () {
+    const name = listChoice.value;
+    const s = localStorage.getItem(listKey(name));
+    if (s === null) {
+      note.textContent = name + ': no list yet';
+    } else {
+      download(name, Uint8Array.from(s, function (c) { return c.charCodeAt(0); }));
+      note.textContent = '';
+    }
+    screenBox.focus();
+  });
+  document.getElementById('load-list').addEventListener('click', function () {
+    listFile.value = '';
+    listFile.click();
+  });
+  listFile.addEventListener('change', function () {
+    const f = listFile.files[0];
+    if (!f) return;
+    // A file that ends as one of the lists does (Gorvel.sc1, "Gorvel (2).SC1") is that list;
+    // any other is the one chosen.
+    const ending = /\.sc([12])$/i.exec(f.name);
+    const name = ending ? 'Gorvel.sc' + ending[1] : listChoice.value;
+    if (f.size > LIST_MAX) {
+      note.textContent = f.name + ': too large for a score list';
+      return;
+    }
+    f.arrayBuffer().then(function (b) {
+      const bytes = new Uint8Array(b);
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 4096)
+        s += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+      localStorage.setItem(listKey(name), s);
+      note.textContent = name + ' loaded';
+      screenBox.focus();
+    }).catch(function (e) {
+      note.textContent = f.name + ': ' + e.message;
+    });
+  });
+
   // ---- the end of a game --------------------------------------------------------------------
 
   g.ended = function (status) {

@@ -8,9 +8,12 @@ browser's storage, and no error on the console.
 
 import base64
 import functools
+import glob
 import http.server
 import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -20,8 +23,10 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 SITE = None  # the built page's folder
+REPLAYS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'replays'))
 
 VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -119,11 +124,15 @@ class Page(unittest.TestCase):
         cls.browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
                                     {'source': AUDIO_PROBE})
         cls.glyphs = font_glyphs()
+        cls.downloads = tempfile.mkdtemp(prefix='gorvel-web-')
+        cls.browser.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': cls.downloads})
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
         cls.server.shutdown()
+        shutil.rmtree(cls.downloads)
 
     def setUp(self):
         self.browser.get(self.url + '?test')
@@ -259,6 +268,48 @@ class Page(unittest.TestCase):
         self.wait_for(lambda: 'Niveau' in self.text(25), 'the round')
         self.assertIn(round(1193182 / 11931, 2), self.frequencies())
         self.assertEqual([v for name, v in self.audio() if name == 'gain' and v > 0], [])
+
+    # ---- the score lists ---------------------------------------------------------------------
+
+    def download_list(self, name):
+        for f in glob.glob(os.path.join(self.downloads, '*')):
+            os.remove(f)
+        Select(self.browser.find_element(By.ID, 'list')).select_by_value(name)
+        self.browser.find_element(By.ID, 'download-list').click()
+        path = os.path.join(self.downloads, name)
+        self.wait_for(lambda: os.path.exists(path), 'the download of ' + name)
+        with open(path, 'rb') as f:
+            return f.read()
+
+    def load_list(self, path, choice):
+        Select(self.browser.find_element(By.ID, 'list')).select_by_value(choice)
+        self.browser.find_element(By.ID, 'list-file').send_keys(path)
+        self.wait_for(lambda: 'loaded' in self.browser.find_element(By.ID, 'note').text,
+                      'the list to load')
+
+    def test_a_list_survives_a_reload_and_round_trips_byte_for_byte(self):
+        self.js('localStorage.clear()')
+        self.browser.find_element(By.ID, 'download-list').click()
+        self.assertIn('no list yet', self.browser.find_element(By.ID, 'note').text)
+        for name in ('Gorvel.sc1', 'Gorvel.sc2'):
+            fixture = os.path.join(REPLAYS, [f for f in os.listdir(REPLAYS) if f.endswith(name)][0])
+            with open(fixture, 'rb') as f:
+                want = f.read()
+            with self.subTest(list=name):
+                # Loaded under its own name, whichever list is chosen.
+                self.load_list(fixture, 'Gorvel.sc2' if name == 'Gorvel.sc1' else 'Gorvel.sc1')
+                self.browser.refresh()
+                self.wait_for(lambda: self.js('return gorvel.screen() !== null'), 'the page')
+                self.assertEqual(self.download_list(name), want)
+        # Every byte value survives the storage, a list of any other name goes where it is put.
+        every = os.path.join(self.downloads, 'every-byte')
+        with open(every, 'wb') as f:
+            f.write(bytes(range(256)) * 3)
+        self.load_list(every, 'Gorvel.sc2')
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return gorvel.screen() !== null'), 'the page')
+        self.assertEqual(self.download_list('Gorvel.sc2'), bytes(range(256)) * 3)
+        self.js('localStorage.clear()')
 
     # ---- keys -------------------------------------------------------------------------------
 
