@@ -352,16 +352,23 @@ var gorvel = (function () {
 
   // ---- the end of a game --------------------------------------------------------------------
 
-  g.ended = function (status) {
+  g.ended = function (status, line) {
     ended = true;
     g.status = status;
-    document.getElementById('ended-text').textContent =
-        status === 0 || status === 1 ? 'Het spel is afgelopen.' : 'Het spel is gestopt (' + status + ').';
+    keepShelf();
+    document.getElementById('ended-text').textContent = line ||
+        (status === 0 || status === 1 ? 'Het spel is afgelopen.' : 'Het spel is gestopt (' + status + ').');
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
   };
   document.getElementById('again').addEventListener('click', function () {
-    location.reload();
+    // A new game, not the recording again.
+    if (params.has('replay')) {
+      params.delete('replay');
+      location.search = params.toString();
+    } else {
+      location.reload();
+    }
   });
 
   screenBox.addEventListener('keydown', onKey);
@@ -370,19 +377,137 @@ var gorvel = (function () {
     screenBox.focus();
   });
 
+  // ---- recordings -------------------------------------------------------------------------
+
+  // Every game is recorded on the shelf, a folder in the module's file system kept in
+  // IndexedDB, so the last games stay across reloads.
+  const STATE = '/home/web_user/.local/state';
+  const SHELF = STATE + '/gorvel/replays';
+  function keepShelf() {
+    if (typeof FS !== 'undefined' && g.mounted) FS.syncfs(false, function () {});
+  }
+  function shelfNames() {
+    try {
+      return FS.readdir(SHELF).filter(function (n) { return n.endsWith('.replay'); }).sort().reverse();
+    } catch (e) {
+      return [];
+    }
+  }
+  const shelfBox = document.getElementById('shelf');
+  const shelfButton = document.getElementById('recordings');
+  shelfButton.addEventListener('click', function () {
+    const open = shelfBox.hidden;
+    shelfBox.hidden = !open;
+    shelfButton.setAttribute('aria-expanded', String(open));
+    if (open) {
+      keepShelf();
+      const list = document.getElementById('shelf-list');
+      list.textContent = '';
+      const names = shelfNames();
+      if (!names.length) list.textContent = 'no recordings yet';
+      for (const name of names.slice(0, 10)) {
+        const a = document.createElement('a');
+        a.textContent = name;
+        a.href = '#';
+        a.addEventListener('click', function (e) {
+          e.preventDefault();
+          download(name, FS.readFile(SHELF + '/' + name));
+        });
+        const li = document.createElement('li');
+        li.appendChild(a);
+        list.appendChild(li);
+      }
+    }
+    screenBox.focus();
+  });
+  window.addEventListener('pagehide', keepShelf);
+
+  // A recording to play back: given as ?replay=URL (of this page's own site), dropped on the
+  // page or chosen with "play a recording". A dropped or chosen one is held for the reload that
+  // starts its playback.
+  const speedChoice = document.getElementById('speed');
+  const params = new URLSearchParams(location.search);
+  if (params.has('speed')) speedChoice.value = params.get('speed');
+  function playText(text) {
+    sessionStorage.setItem('gorvel:replay', text);
+    sessionStorage.setItem('gorvel:speed', speedChoice.value);
+    location.reload();
+  }
+  function playFile(f) {
+    if (f.size > 16 << 20) {
+      note.textContent = f.name + ': too large for a recording';
+      return;
+    }
+    f.text().then(playText);
+  }
+  const recordingFile = document.getElementById('recording-file');
+  document.getElementById('play-recording').addEventListener('click', function () {
+    recordingFile.value = '';
+    recordingFile.click();
+  });
+  recordingFile.addEventListener('change', function () {
+    if (recordingFile.files[0]) playFile(recordingFile.files[0]);
+  });
+  screenBox.addEventListener('dragover', function (e) {
+    e.preventDefault();
+    screenBox.classList.add('dropping');
+  });
+  screenBox.addEventListener('dragleave', function () {
+    screenBox.classList.remove('dropping');
+  });
+  screenBox.addEventListener('drop', function (e) {
+    e.preventDefault();
+    screenBox.classList.remove('dropping');
+    if (e.dataTransfer.files[0]) playFile(e.dataTransfer.files[0]);
+  });
+  function replayText() {
+    const held = sessionStorage.getItem('gorvel:replay');
+    if (held !== null) {
+      sessionStorage.removeItem('gorvel:replay');
+      speedChoice.value = sessionStorage.getItem('gorvel:speed') || '1';
+      return Promise.resolve(held);
+    }
+    if (!params.has('replay')) return Promise.resolve(null);
+    // Only from the page's own site: a link cannot make the page fetch from elsewhere.
+    const url = new URL(params.get('replay'), location.href);
+    if (url.origin !== location.origin)
+      return Promise.reject(new Error('a recording is played only from this site: ' + url.origin));
+    return fetch(url).then(function (r) {
+      if (!r.ok) throw new Error(url.pathname + ': ' + r.status);
+      return r.text();
+    });
+  }
+  g.played = function (line, status) {
+    g.outcome = line;
+    g.ended(status, line);
+  };
+
+  // ---- the start ----------------------------------------------------------------------------
+
   const runtime = new Promise(function (resolve) {
-    Module.onRuntimeInitialized = resolve;
+    Module.onRuntimeInitialized = function () {
+      try {
+        FS.mkdirTree(STATE);
+        FS.mount(IDBFS, {}, STATE);
+        g.mounted = true;
+        FS.syncfs(true, function () { resolve(); });
+      } catch (e) {
+        resolve();
+      }
+    };
   });
   const font = fetch('font.bin').then(function (r) {
     if (!r.ok) throw new Error('font.bin: ' + r.status);
     return r.arrayBuffer();
   });
-  Promise.all([font, runtime]).then(function (got) {
+  Promise.all([font, replayText(), runtime]).then(function (got) {
     g.font = new Uint8Array(got[0]);
+    g.replay = got[1];
+    g.speed = Number(speedChoice.value);
     screenBox.focus();
     Module.callMain([]);
   }).catch(function (e) {
-    console.error('gorvel: cannot start: ' + e.message);
+    g.ended(2, 'gorvel: cannot start: ' + e.message);
   });
   return g;
 })();

@@ -3,7 +3,7 @@
 by pixel, the keys' codes, the speaker's tones in the audio graph, the score lists in the
 browser's storage, and no error on the console.
 
-    page_test.py BUILD_WEB [unittest arguments]
+    page_test.py BUILD_WEB [GORVEL] [unittest arguments]
 """
 
 import base64
@@ -26,6 +26,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 
 SITE = None  # the built page's folder
+GORVEL = None  # the desktop program, which checks the page's recordings
 REPLAYS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'replays'))
 
 VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -59,6 +60,13 @@ window.oscillators = [];
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
+    """The page, with the recordings of tests/replays under /replays/."""
+
+    def translate_path(self, path):
+        if path.startswith('/replays/'):
+            return os.path.join(REPLAYS, os.path.basename(path.split('?')[0]))
+        return super().translate_path(path)
+
     def log_message(self, *args):
         pass
 
@@ -311,6 +319,62 @@ class Page(unittest.TestCase):
         self.assertEqual(self.download_list('Gorvel.sc2'), bytes(range(256)) * 3)
         self.js('localStorage.clear()')
 
+    # ---- recordings --------------------------------------------------------------------------
+
+    def play_back(self, query):
+        self.browser.get(self.url + '?test&speed=0&' + query)
+        return self.wait_for(lambda: self.js('return gorvel.outcome || null'), 'the playback', 60)
+
+    def test_the_recordings_of_other_machines_run_true(self):
+        for name in sorted(f[:-7] for f in os.listdir(REPLAYS) if f.endswith('.replay')):
+            with self.subTest(recording=name):
+                line = self.play_back('replay=replays/%s.replay' % name)
+                self.assertTrue(line.startswith('replay ran true'), line)
+                with open(os.path.join(REPLAYS, name + '.screen'), encoding='utf-8') as f:
+                    want = [r.rstrip() for r in f.read().split('\n')[:25]]
+                self.assertEqual([self.text(r).rstrip() for r in range(1, 26)], want)
+
+    def test_a_recording_from_elsewhere_is_refused(self):
+        self.browser.get(self.url + '?test&replay=http://example.com/x.replay')
+        self.wait_for(lambda: self.js('return gorvel.status') == 2, 'the refusal')
+        self.assertIn('only from this site', self.browser.find_element(By.ID, 'ended-text').text)
+
+    def test_a_game_in_the_page_is_recorded_and_runs_true(self):
+        self.lose_a_round()
+        # Through the end of the round (a name, should the list take it) to "no more".
+        for _ in range(20):
+            if self.js('return gorvel.status') is not None:
+                break
+            self.keys(Keys.ENTER if 'naam' in self.text(25) + self.text(24) else 'n')
+            time.sleep(0.3)
+        self.assertEqual(self.js('return gorvel.status'), 0)
+        self.browser.find_element(By.ID, 'recordings').click()
+        links = self.browser.find_elements(By.CSS_SELECTOR, '#shelf-list a')
+        self.assertGreaterEqual(len(links), 1)
+        name = links[0].text
+        for f in glob.glob(os.path.join(self.downloads, '*')):
+            os.remove(f)
+        links[0].click()
+        path = os.path.join(self.downloads, name)
+        self.wait_for(lambda: os.path.exists(path), 'the recording\'s download')
+        with open(path, 'rb') as f:
+            text = f.read()
+        self.assertTrue(text.startswith(b'gorvel replay 1\n'))
+        # It stays across a reload, and plays back true in the page and on the desktop.
+        self.browser.refresh()
+        self.wait_for(lambda: self.js('return gorvel.screen() !== null'), 'the page')
+        self.assertIn(name, self.js('return FS.readdir("/home/web_user/.local/state/gorvel/replays")'))
+        self.js('sessionStorage.setItem("gorvel:replay", arguments[0]); '
+                'sessionStorage.setItem("gorvel:speed", "0"); location.reload()', text.decode())
+        line = self.wait_for(lambda: self.js('return window.gorvel && gorvel.outcome || null'),
+                             'the playback', 60)
+        self.assertTrue(line.startswith('replay ran true'), line)
+        if GORVEL:
+            import subprocess
+            run = subprocess.run([GORVEL, '--replay', path, '--check'], capture_output=True,
+                                 text=True, timeout=60)
+            self.assertTrue(run.stdout.startswith('replay ran true'), run.stdout + run.stderr)
+
     # ---- keys -------------------------------------------------------------------------------
 
     def test_key_events_give_the_pcs_codes(self):
@@ -368,8 +432,12 @@ def main():
     global SITE
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    global GORVEL
     SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    rest = sys.argv[2:]
+    if rest and os.path.isfile(rest[0]):
+        GORVEL = os.path.abspath(rest.pop(0))
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == '__main__':
