@@ -159,6 +159,42 @@ var gorvel = (function () {
     });
   };
 
+  // The on-screen pad, for a phone or a tablet: shown at the start where the pointer is a
+  // finger, and with "keys". Letters come from the system's own keyboard, typed into a field
+  // that "abc" focuses.
+  const pad = document.getElementById('pad');
+  const padButton = document.getElementById('pad-button');
+  function showPad(on) {
+    pad.hidden = !on;
+    padButton.setAttribute('aria-pressed', String(on));
+  }
+  showPad(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  padButton.addEventListener('click', function () {
+    showPad(pad.hidden);
+    screenBox.focus();
+  });
+  pad.addEventListener('pointerdown', function (e) {
+    const b = e.target.closest('button[data-codes]');
+    if (!b || ended) return;
+    e.preventDefault();
+    startSound();
+    g.press(b.dataset.codes.split(',').map(Number));
+  });
+  const typed = document.getElementById('typed');
+  document.getElementById('letters').addEventListener('click', function () {
+    typed.focus();
+  });
+  typed.addEventListener('input', function () {
+    for (const c of typed.value) {
+      const b = cp437(c.codePointAt(0));
+      if (b >= 0x20 && !ended) g.press([b]);
+    }
+    typed.value = '';
+  });
+  typed.addEventListener('keydown', function (e) {
+    if (e.key === 'Enter' || e.key === 'Backspace' || e.key === 'Escape') onKey(e);
+  });
+
   // ---- the screen ---------------------------------------------------------------------------
 
   let drawPending = false;

@@ -406,6 +406,20 @@ class Page(unittest.TestCase):
         # Tab and the arrows stayed the game's: the focus is where it was.
         self.assertEqual(self.js('return document.activeElement.id'), 'again')
 
+    def test_the_pad_gives_keys_without_a_keyboard(self):
+        pad = self.browser.find_element(By.ID, 'pad')
+        self.assertFalse(pad.is_displayed(), 'no pad where the pointer is a mouse')
+        self.browser.find_element(By.ID, 'pad-button').click()
+        self.assertTrue(pad.is_displayed())
+        pad.find_element(By.XPATH, './/button[text()="Enter"]').click()
+        self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)), 'the menu')
+        pad.find_element(By.XPATH, './/button[text()="Enter"]').click()
+        self.wait_for(lambda: 'Niveau' in self.text(25), 'the round')
+        self.browser.find_element(By.ID, 'letters').click()
+        self.assertEqual(self.js('return document.activeElement.id'), 'typed')
+        pad.find_element(By.XPATH, './/button[text()="Esc"]').click()
+        self.wait_for(lambda: self.js('return gorvel.status') == 1, 'Esc from the pad')
+
     def test_tab_stays_with_the_game(self):
         self.keys(Keys.TAB, Keys.TAB)
         self.assertEqual(self.js('return document.activeElement.id'), 'screen')
