@@ -71,11 +71,13 @@ fuzz: deps
 	  tests/fuzz/corpus/replay
 
 # The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
-# ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).
-bench: build
+# ten minutes, GORVEL_PEERS_RUNS=3 for a quick look); then the web page in headless chromium
+# (bench/web.py: two minutes; GORVEL_WEB_SECONDS=10 for a quick look).
+bench: build web
 	@scripts/install-deps bench || echo "bench: freesweep and pyte could not be installed"
 	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
 	@bench/peers.py build/gorvel
+	@/usr/bin/python3 bench/web.py build-web
 
 # The game as a web page in build-web/ (emscripten, its optimiser finding Debian's acorn): the
 # page, the module and its glue, the console font's glyphs and their licence; `make serve-web`

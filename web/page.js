@@ -16,8 +16,6 @@ var gorvel = (function () {
   source.width = 720;
   source.height = 400;
   const sourceCtx = source.getContext('2d');
-  // The whole-number enlargement that the smooth step starts from.
-  const up = document.createElement('canvas');
 
   const g = {
     font: null,
@@ -197,57 +195,62 @@ var gorvel = (function () {
 
   // ---- the screen ---------------------------------------------------------------------------
 
+  // The view is the source enlarged by whole numbers without smoothing, to at least the size
+  // it is shown at; the browser then shows it smoothly at that size, at 4:3 on the page's
+  // black. Only what changed is enlarged again.
   let drawPending = false;
+  let dirty = [];     // the source's rectangles changed since the last draw
+  let whole = true;   // all of it
+  function schedule() {
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(draw);
+    }
+  }
   g.show = function (px, w, h, x, y, dw, dh) {
+    // When the first screen came, from the page's start (the benchmark reads it).
+    if (g.firstFrame === undefined) g.firstFrame = performance.now();
     if (source.width !== w || source.height !== h) {
       source.width = w;
       source.height = h;
+      whole = true;
     }
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, px, w * h * 4);
     sourceCtx.putImageData(new ImageData(bytes, w, h), 0, 0, x, y, dw, dh);
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
-    }
+    dirty.push([x, y, dw, dh]);
+    schedule();
   };
 
-  // Fills the view at 4:3: the source enlarged by whole numbers without smoothing, to at least
-  // the size it is shown at, then smoothly to that size; black around it.
   function draw() {
     drawPending = false;
     const dpr = window.devicePixelRatio || 1;
-    const W = Math.max(1, Math.round(screenBox.clientWidth * dpr));
-    const H = Math.max(1, Math.round(screenBox.clientHeight * dpr));
-    if (view.width !== W || view.height !== H) {
-      view.width = W;
-      view.height = H;
-    }
-    let aw = W, ah = Math.floor(W * 3 / 4);
+    const W = screenBox.clientWidth, H = screenBox.clientHeight;
+    let aw = W, ah = W * 3 / 4;
     if (ah > H) {
       ah = H;
-      aw = Math.floor(H * 4 / 3);
+      aw = H * 4 / 3;
     }
-    const kx = Math.max(1, Math.ceil(aw / source.width));
-    const ky = Math.max(1, Math.ceil(ah / source.height));
-    if (up.width !== source.width * kx || up.height !== source.height * ky) {
-      up.width = source.width * kx;
-      up.height = source.height * ky;
+    const kx = Math.max(1, Math.ceil(aw * dpr / source.width));
+    const ky = Math.max(1, Math.ceil(ah * dpr / source.height));
+    if (view.width !== source.width * kx || view.height !== source.height * ky) {
+      view.width = source.width * kx;
+      view.height = source.height * ky;
+      whole = true;
     }
-    const upCtx = up.getContext('2d');
-    upCtx.imageSmoothingEnabled = false;
-    upCtx.drawImage(source, 0, 0, up.width, up.height);
+    const style = view.style;
+    style.width = aw + 'px';
+    style.height = ah + 'px';
+    style.left = (W - aw) / 2 + 'px';
+    style.top = (H - ah) / 2 + 'px';
+    const rects = whole ? [[0, 0, source.width, source.height]] : dirty;
+    whole = false;
+    dirty = [];
     const ctx = view.getContext('2d');
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, W, H);
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(up, Math.floor((W - aw) / 2), Math.floor((H - ah) / 2), aw, ah);
+    ctx.imageSmoothingEnabled = false;
+    for (const [x, y, w, h] of rects) ctx.drawImage(source, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
   }
   new ResizeObserver(function () {
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
-    }
+    schedule();
   }).observe(screenBox);
 
   function toggleFullscreen() {

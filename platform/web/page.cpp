@@ -189,8 +189,8 @@ void Page::draw_text() {
   if (cursor_ink == bg_at_cursor && line_input_) cursor_ink = 7;
   cursor_shows_ = cursor_ink != bg_at_cursor;
 
-  int top = kRows, bottom = -1, left = kCols, right = -1;
-  for (int r = 0; r < kRows; ++r)
+  for (int r = 0; r < kRows; ++r) {
+    int left = kCols, right = -1;
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = cells_[r][c];
       window::Look look;
@@ -211,17 +211,18 @@ void Page::draw_text() {
         uint32_t* out = &text_px_[r * window::Font::kHeight + y][c * window::kCellWidth];
         for (int x = 0; x < window::kCellWidth; ++x) out[x] = bits & (0x100 >> x) ? ink : paper;
       }
-      top = std::min(top, r);
-      bottom = std::max(bottom, r);
       left = std::min(left, c);
-      right = std::max(right, c);
+      right = c;
     }
+    // Each row's change goes to the page on its own: an animation's few cells, spread over the
+    // screen, are a few small pieces, not the whole screen.
+    if (right >= 0)
+      web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, left * window::kCellWidth,
+               r * window::Font::kHeight, (right - left + 1) * window::kCellWidth,
+               window::Font::kHeight);
+  }
   shown_valid_ = true;
   phase_drawn_ = phase;
-  if (bottom < 0) return;
-  web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, left * window::kCellWidth,
-           top * window::Font::kHeight, (right - left + 1) * window::kCellWidth,
-           (bottom - top + 1) * window::Font::kHeight);
 }
 
 bool Page::open_picture() {

@@ -233,15 +233,33 @@ class Page(unittest.TestCase):
         self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)), 'the menu')
         self.assert_as_drawn('the menu')
 
-    def test_the_view_is_four_by_three_on_black(self):
-        got = self.js("""
-          const v = document.getElementById('view'), d = v.getContext('2d');
-          const at = (x, y) => Array.from(d.getImageData(x, y, 1, 1).data.slice(0, 3));
-          return [v.width, v.height, at(0, 0), at(v.width - 1, v.height - 1)];""")
-        w, h, corner, other = got
-        self.assertEqual(corner, [0, 0, 0])
-        self.assertEqual(other, [0, 0, 0])
-        self.assertGreater(w, 0)
+    def test_the_view_is_four_by_three_sharp_on_black(self):
+        for size in ((1024, 800), (1920, 1050), (600, 500)):
+            with self.subTest(window=size):
+                self.browser.set_window_size(*size)
+                time.sleep(0.3)
+                got = self.js("""
+                  const v = document.getElementById('view'), b = v.getBoundingClientRect();
+                  const box = document.getElementById('screen').getBoundingClientRect();
+                  return [b.left - box.left, b.top - box.top, b.width, b.height, box.width,
+                          box.height, v.width, v.height,
+                          getComputedStyle(document.getElementById('screen')).backgroundColor,
+                          getComputedStyle(document.body).backgroundColor];""")
+                x, y, w, h, bw, bh, cw, ch, box_bg, body_bg = got
+                # As large as fits, at 4:3, in the middle.
+                self.assertAlmostEqual(w / h, 4 / 3, places=2)
+                self.assertTrue(abs(w - bw) < 1 or abs(h - bh) < 1)
+                self.assertAlmostEqual(x, (bw - w) / 2, delta=1)
+                self.assertAlmostEqual(y, (bh - h) / 2, delta=1)
+                # Enlarged by whole numbers to at least the size shown, never shrunk more than
+                # one step: no line of a glyph is lost.
+                self.assertEqual((cw % 720, ch % 400), (0, 0))
+                self.assertGreaterEqual(cw, w)
+                self.assertGreaterEqual(ch, h)
+                self.assertLess(cw - 720, w)
+                self.assertIn(body_bg, ('rgb(0, 0, 0)', 'rgba(0, 0, 0, 0)'))
+                self.assertIn(box_bg, ('rgb(0, 0, 0)', 'rgba(0, 0, 0, 0)'))
+        self.browser.set_window_size(1024, 800)
 
     # ---- the speaker -------------------------------------------------------------------------
 
