@@ -94,6 +94,7 @@ web:
 	@scripts/install-deps web
 	@mkdir -p build-web
 	@$(CXX) -std=c++20 -O2 -Wall -Wextra -I. platform/web/glyphs.cpp platform/window/font.cpp \
+	  platform/keys.cpp \
 	  platform/cp437.cpp -lz -o build-web/gorvel-web-glyphs
 	@build-web/gorvel-web-glyphs $(WEB_FONT) build-web/glyphs.bin
 	@cp /usr/share/doc/console-data/copyright build-web/font-LICENSE.txt

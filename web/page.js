@@ -28,65 +28,20 @@ var gorvel = (function () {
 
   // ---- keys ---------------------------------------------------------------------------------
 
-  // KeyboardEvent.code to the PC's scan codes of the keys that have no character: [plain,
-  // shift, ctrl, alt].
-  const EXTENDED = {
-    Home: [71, 71, 119, 151], ArrowUp: [72, 72, 141, 152], PageUp: [73, 73, 132, 153],
-    ArrowLeft: [75, 75, 115, 155], ArrowRight: [77, 77, 116, 157], End: [79, 79, 117, 159],
-    ArrowDown: [80, 80, 145, 160], PageDown: [81, 81, 118, 161], Insert: [82, 82, 146, 162],
-    Delete: [83, 83, 147, 163],
-    F1: [59, 84, 94, 104], F2: [60, 85, 95, 105], F3: [61, 86, 96, 106], F4: [62, 87, 97, 107],
-    F5: [63, 88, 98, 108], F6: [64, 89, 99, 109], F7: [65, 90, 100, 110], F8: [66, 91, 101, 111],
-    F9: [67, 92, 102, 112], F10: [68, 93, 103, 113], F11: [133, 135, 137, 139],
-    F12: [134, 136, 138, 140],
-  };
-  // The keypad without Num Lock, as the extended keys it then is.
-  const KEYPAD = {
-    Numpad7: 'Home', Numpad8: 'ArrowUp', Numpad9: 'PageUp', Numpad4: 'ArrowLeft',
-    Numpad6: 'ArrowRight', Numpad1: 'End', Numpad2: 'ArrowDown', Numpad3: 'PageDown',
-    Numpad0: 'Insert', NumpadDecimal: 'Delete',
-  };
-  // Alt and a letter key: the scan code of the key's place on the keyboard.
-  const ALT_ROWS = [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]];
-  function altScan(code) {
-    const m = /^Key([A-Z])$/.exec(code) || /^Digit([0-9])$/.exec(code);
-    if (!m) return -1;
-    if (code.startsWith('Digit')) return m[1] === '0' ? 129 : 119 + Number(m[1]);
-    for (const [row, first] of ALT_ROWS) {
-      const i = row.indexOf(m[1]);
-      if (i >= 0) return first + i;
-    }
-    return -1;
-  }
-
-  // The codes of one keydown, or null when the key is not the game's (the browser keeps it);
-  // {fullscreen: true} for Alt+Enter.
-  function decode(e, cp437) {
-    const mod = e.altKey ? 3 : e.ctrlKey ? 2 : e.shiftKey ? 1 : 0;
-    let name = e.code;
-    if (KEYPAD[name] && e.key.length !== 1) name = KEYPAD[name];
-    if (EXTENDED[name]) return [0, EXTENDED[name][mod]];
-    switch (e.code) {
-      case 'Enter':
-      case 'NumpadEnter':
-        return e.altKey ? {fullscreen: true} : [13];
-      case 'Escape':
-        return [27];
-      case 'Backspace':
-        return e.altKey ? [0, 14] : [8];
-      case 'Tab':
-        return mod === 0 ? [9] : [0, [9, 15, 148, 165][mod]];
-    }
-    if (e.altKey && !e.getModifierState('AltGraph')) {
-      const scan = altScan(e.code);
-      return scan >= 0 ? [0, scan] : null;
-    }
-    if (e.ctrlKey && !e.getModifierState('AltGraph')) return null;
-    // A character: one code point, through code page 437.
-    const chars = Array.from(e.key);
-    if (chars.length !== 1) return null;
-    const b = cp437(chars[0].codePointAt(0));
-    return b >= 0x20 ? [b] : null;
+  // The codes of one keydown (the module's decoder, on the PC's own scan codes), or null when
+  // the key is not the game's (the browser keeps it); {fullscreen: true} for Alt+Enter.
+  function decode(e) {
+    const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                 (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0);
+    const text = Module._web_key_text();
+    stringToUTF8(e.code || '', text, 64);
+    stringToUTF8(e.key || '', text + 64, 64);
+    const r = Module._web_key(mods);
+    if (r === -1) return null;
+    if (r === -2) return {fullscreen: true};
+    const codes = [];
+    for (let i = 0; i < (r & 0xff); ++i) codes.push((r >> (8 * (i + 1))) & 0xff);
+    return codes;
   }
   g.decode = decode;
 
@@ -109,7 +64,8 @@ var gorvel = (function () {
   function onKey(e) {
     if (ended || e.isComposing) return;
     startSound();
-    const k = decode(e, cp437);
+    if (!g.running) return;
+    const k = decode(e);
     if (!k) return;
     e.preventDefault();
     if (k.fullscreen) {
@@ -544,6 +500,7 @@ var gorvel = (function () {
     g.replay = got[1];
     g.speed = Number(speedChoice.value);
     screenBox.focus();
+    g.running = true;
     Module.callMain([]);
   }).catch(function (e) {
     g.ended(2, 'gorvel: cannot start: ' + e.message);

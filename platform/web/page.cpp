@@ -8,7 +8,9 @@
 
 #include "platform/audio/square.hpp"
 #include "platform/cp437.hpp"
+#include "platform/cursor.hpp"
 #include "platform/vga_palette.hpp"
+#include "platform/web/keys.hpp"
 
 // The page's side of the machine, in web/page.js: `gorvel` there holds the key queue, the
 // canvas, the sound and the storage.
@@ -164,6 +166,8 @@ void Page::present(const Screen& screen, const ShowState& state) {
   cursor_col_ = screen.cursor_x();
   cursor_row_ = screen.cursor_y();
   line_input_ = state.line_input;
+  cursor_ink_ = cursor_ink(screen, state);
+  cursor_shows_ = cursor_ink_ >= 0;
   blinks_ = false;
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
@@ -181,13 +185,6 @@ void Page::draw_text() {
   const int64_t phase = phase_at(now_ms());
   const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
   const bool cursor_on = phase % 2 == 0;
-  const Cell& at_cursor = cells_[cursor_row_ - 1][cursor_col_ - 1];
-  const uint8_t bg_at_cursor = (at_cursor.attr >> 4) & 7;
-  uint8_t cursor_ink = at_cursor.attr & 0x0F;
-  // The cursor takes its cell's colour, so on a black cell it does not show, as on the PC;
-  // while a line is typed it always shows, in the console's own grey if need be.
-  if (cursor_ink == bg_at_cursor && line_input_) cursor_ink = 7;
-  cursor_shows_ = cursor_ink != bg_at_cursor;
 
   for (int r = 0; r < kRows; ++r) {
     int left = kCols, right = -1;
@@ -198,7 +195,7 @@ void Page::draw_text() {
       look.bg = (cell.attr >> 4) & 7;
       look.fg = (cell.attr & kBlink) && !blink_on ? look.bg : cell.attr & 0x0F;
       if (cursor_on && cursor_shows_ && c + 1 == cursor_col_ && r + 1 == cursor_row_)
-        look.cursor = static_cast<int8_t>(cursor_ink);
+        look.cursor = static_cast<int8_t>(cursor_ink_);
       if (shown_valid_ && look == shown_[r][c]) continue;
       shown_[r][c] = look;
       // The canvas is the VGA's own 720 x 400: one pixel of it for each of the cell's.
@@ -294,6 +291,29 @@ void Page::score_dir(const char*, std::span<const char* const>, char* out, int s
 // The page's keys give characters as Unicode: the byte of code page 437 that shows each.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_cp437(int code_point) {
   return platform::cp437_from_unicode(static_cast<char32_t>(code_point));
+}
+
+// A keydown's `code` and `key` as the page writes them for `web_key`, in UTF-8.
+namespace {
+char key_text[2][64];
+}  // namespace
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_text() {
+  return &key_text[0][0];
+}
+
+// The codes of the keydown in `key_text` for the page: -1 when the key is not the game's, -2 for
+// Alt+Enter, else their count with the codes in the bytes above it. `mods`: 1 Shift, 2 Ctrl,
+// 4 Alt, 8 AltGraph.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
+  key_text[0][sizeof key_text[0] - 1] = key_text[1][sizeof key_text[1] - 1] = '\0';
+  const platform::web::KeyCodes k =
+      platform::web::decode({key_text[0], key_text[1], (mods & 1) != 0, (mods & 2) != 0,
+                             (mods & 4) != 0, (mods & 8) != 0});
+  if (!k.taken) return -1;
+  if (k.fullscreen) return -2;
+  int packed = k.n;
+  for (int i = 0; i < k.n; ++i) packed |= k.bytes[i] << (8 * (i + 1));
+  return packed;
 }
 
 // For the page's tests: the screen as last shown, each cell's byte and attribute row by row,

@@ -69,6 +69,7 @@ class Page : public Backend, public Speaker, public Files {
   int cursor_col_ = 1, cursor_row_ = 1;
   bool line_input_ = false;
   bool blinks_ = false, cursor_shows_ = false;
+  int cursor_ink_ = -1;  // the cursor's colour, -1 where it does not show
   int64_t phase_drawn_ = -1;
   bool picture_open_ = false;
 
