@@ -222,9 +222,13 @@ var gorvel = (function () {
   // A tone sounds for at least this long, as the PC's cone gave a click for a tone switched on
   // and at once off again.
   const PULSE = 0.001;
-  // Browsers allow sound only after a gesture: the first key or click makes the sound system.
+  // Browsers allow sound only after a gesture: the sound system made before one (for a
+  // playback's first tone) waits, and the first key or click lets it play.
   function startSound() {
-    if (audio) return;
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume();
+      return;
+    }
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return;
     audio = new Ctx();
@@ -251,6 +255,8 @@ var gorvel = (function () {
   g.tone = function (f) {
     hz = f;
     if (testing) g.toneLog.push(f);
+    // A playback sounds without a key: its sound system is made at its first tone.
+    if (!audio && g.replay && f > 0) startSound();
     setTone();
   };
   const muteButton = document.getElementById('mute');

@@ -285,6 +285,15 @@ class Page(unittest.TestCase):
         self.wait_for(lambda: [v for name, v in self.audio() if name == 'gain'][-1] == 0,
                       'the bell to end', 2)
 
+    def test_the_countdown_rises_through_the_last_ten_seconds(self):
+        line = self.play_back('replay=replays/time-out.replay')
+        self.assertTrue(line.startswith('replay ran true'), line)
+        # The round's sixteen mines: 16 * 100 / (t + 1) + 20 Hz at t = 9 ... 0, as the timer
+        # divides its clock.
+        want = [round(1193182 / (1193182 // (1600 // (t + 1) + 20)), 2) for t in range(9, -1, -1)]
+        freqs = self.frequencies()
+        self.assertEqual([f for f in freqs if f in want], want)
+
     def test_muted_the_speaker_is_silent(self):
         self.keys('x')
         self.browser.find_element(By.ID, 'mute').click()
