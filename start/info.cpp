@@ -32,6 +32,8 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --terminal     play in this terminal (the default when there is one)\n"
     "  --window       play in a window of its own (the default without a terminal)\n"
+    "  --scale whole  show the window's screen at a whole multiple of 720 x 540, not\n"
+    "                 filling the window\n"
     "  --no-record    keep no recording of the games played\n"
     "  --replay FILE  play a recorded game back; any key stops it, Esc as in play\n"
     "  --speed N      play it back N times as fast (0.25 to 64), or max: at once\n"

@@ -52,7 +52,7 @@ bool has_display() {
 
 // The window, from its module beside the program; null with the reason in `error`.
 std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
-                                               std::string& error) {
+                                               bool whole_scale, std::string& error) {
   const std::string module = platform::module_path(dir, "gorvel-window.so");
   // The module stays loaded for the program's life: the window's code is in it.
   auto open =
@@ -62,7 +62,7 @@ std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform:
     return nullptr;
   }
   char why[512] = "";
-  std::unique_ptr<platform::Backend> window(open(&speaker, why, sizeof why));
+  std::unique_ptr<platform::Backend> window(open(&speaker, whole_scale ? 1 : 0, why, sizeof why));
   if (!window) error = why;
   return window;
 }
@@ -78,12 +78,12 @@ std::unique_ptr<platform::Backend> open_terminal(const std::string& dir, std::st
 // one, else a window where there is a display. A window that cannot open gives way to the
 // terminal, where there is one.
 std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::string& dir,
-                                                platform::Speaker& speaker) {
+                                                platform::Speaker& speaker, bool whole_scale) {
   std::string error;
   if (choice == Machine::kAuto)
     choice = has_terminal() || !has_display() ? Machine::kTerminal : Machine::kWindow;
   if (choice == Machine::kWindow) {
-    if (auto window = open_window(dir, speaker, error)) return window;
+    if (auto window = open_window(dir, speaker, whole_scale, error)) return window;
     std::fprintf(stderr, "gorvel: no window: %s\n", error.c_str());
     if (!has_terminal()) return nullptr;
   }
@@ -122,7 +122,8 @@ int play(const Options& options, const char* path) {
   platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
   // The game's tones and the window's beep share the one speaker.
   platform::SharedSpeaker shared(speaker);
-  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
+  std::unique_ptr<platform::Backend> machine =
+      open_machine(options.machine, dir, shared.bell(), options.whole_scale);
   if (!machine) return 2;
 
   if (playback) {
