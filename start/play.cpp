@@ -12,7 +12,6 @@
 #include <string>
 
 #include "game/gorvel.hpp"
-#include "platform/files.hpp"
 #include "platform/modules.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
@@ -21,6 +20,7 @@
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
 #include "start/replay.hpp"
+#include "start/scores.hpp"
 
 namespace start {
 
@@ -98,7 +98,7 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 
 }  // namespace
 
-int play(const Options& options, const char* path) {
+int play(const Options& options, const char* path, const ScoreLists& lists) {
   std::setlocale(LC_ALL, "");
   char dir[PATH_MAX + 1];
   platform::dir_name(path, dir, sizeof dir);
@@ -137,7 +137,11 @@ int play(const Options& options, const char* path) {
     return out.status;
   }
 
-  platform::DiskFiles disk;
+  if (!lists.why_not_shared.empty())
+    std::fprintf(stderr,
+                 "gorvel: the shared score lists are not in use (%s); the lists are in %s\n",
+                 lists.why_not_shared.c_str(), lists.dir.c_str());
+  platform::DiskFiles disk = score_files(lists, stderr);
   std::unique_ptr<Recording> recording = options.record ? Recording::open(GORVEL_VERSION) : nullptr;
   platform::Files& files = recording ? recording->files(disk) : disk;
 
@@ -145,6 +149,8 @@ int play(const Options& options, const char* path) {
   platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   pc.gather_delays = true;
+  LockNotice notice(*machine, pc);
+  disk.set_wait(&notice);
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   if (recording) {
     recording->attach(pc, *game);

@@ -301,7 +301,7 @@ var gorvel = (function () {
   const note = document.getElementById('note');
   const LIST_MAX = 64 * 1024;  // far more than any list holds
   function listKey(name) {
-    return PREFIX + '/scores/' + name;
+    return PREFIX + '/gorvel/' + name;  // the program's folder, where the game keeps them
   }
   function download(name, bytes) {
     const a = document.createElement('a');

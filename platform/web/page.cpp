@@ -40,9 +40,6 @@ constexpr int kBlinkFrames = 16;
 constexpr int kBellHz = 1193182 / 1331;
 constexpr int kBellMs = 31 * 1000 / 64;
 
-// Where the score lists live in the browser's storage.
-constexpr char kScoreDir[] = "/scores";
-
 // The page whose screen the tests read back.
 const Page* current = nullptr;
 
@@ -277,13 +274,6 @@ bool Page::update(const char* path, uint8_t* buf, int cap, Change& change) {
   const int len = change.make(buf, n, cap);
   if (len < 0) return true;
   return web_file_write(path, buf, len) != 0;
-}
-
-void Page::score_dir(const char*, std::span<const char* const>, char* out, int size) {
-  if (size <= 0) return;
-  const int n = std::min<int>(size - 1, sizeof kScoreDir - 1);
-  std::memcpy(out, kScoreDir, static_cast<size_t>(n));
-  out[n] = '\0';
 }
 
 }  // namespace platform::web

@@ -4,7 +4,6 @@
 // browser's storage. The game's blocking calls become waits of the browser's event loop.
 
 #include <cstdint>
-#include <span>
 
 #include "platform/machine.hpp"
 #include "platform/window/font.hpp"
@@ -38,11 +37,10 @@ class Page : public Backend, public Speaker, public Files {
   void tone(int hz) override;
   void off() override;
 
-  // Files: each file is one entry of the browser's storage, named by its path.
+  // Files: each file is one entry of the browser's storage, named by its path (the score
+  // lists are in the program's folder, /gorvel).
   int read(const char* path, uint8_t* buf, int cap) override;
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
-  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                 int size) override;
 
   // The screen as last shown: each cell's byte and attribute, row by row, then the cursor's
   // column and row, line input and the picture being open (kRows * kCols * 2 + 4 bytes).
