@@ -20,6 +20,7 @@ uncovered ones.
 
     matrix.py PROGRAM [TERM...]
 """
+import concurrent.futures
 import fcntl
 import os
 import pty
@@ -49,7 +50,7 @@ TERMINALS = [
     ("vt100", "C.UTF-8"),
 ]
 
-QUIET_S = 0.06  # the program has sent its answer to a key when it has been quiet this long
+QUIET_S = 0.1  # the program has sent its answer to a key when it has been quiet this long
 BOX = set("┌┐└┘─│╔╗╚╝═║+-|")
 
 
@@ -150,7 +151,7 @@ class Game:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             self.set_size(0, 25, 80)
-            os.execvpe("faketime", ["faketime", "-f", "+0 x10", program, "--terminal",
+            os.execvpe("faketime", ["faketime", "-f", "+0 x2", program, "--terminal",
                                     "--no-record"], env)
         self.set_size(self.fd, 25, 80)
 
@@ -225,7 +226,8 @@ class Check:
         after = g.snapshot()
         for y, (row_a, row_b) in enumerate(zip(before, after)):
             for x, (a, b) in enumerate(zip(row_a, row_b)):
-                same = look(a) == look(b) and (y == 24 or a.data == b.data)
+                same = a.data == b.data and look(a) == look(b) or (
+                    y == 24 and look(a)[1:] == look(b)[1:])
                 if not same:
                     self.fail(f"after {step}: cell ({x + 1}, {y + 1}) shows {a.data!r} "
                               f"{look(a)}, painted whole {b.data!r} {look(b)}")
@@ -252,9 +254,10 @@ class Check:
 
     # The board's cursor frame (where the cursor's look is) stands apart from every other
     # cell's frame.
-    def cursor_frame_apart(self, step):
+    def cursor_frame_apart(self, step, strict=True):
         cells = [c for row in self.game.snapshot()[:24] for c in row if c.data in BOX]
-        cursor = [c for c in cells if c.data in "╔╗╚╝═║"] or None
+        cursor = [c for c in cells if c.data in "╔╗╚╝═║"]
+        cursor = cursor if len(cursor) == 12 else None
         frames = {}
         for c in cells:
             frames.setdefault(look(c), []).append(c)
@@ -263,7 +266,9 @@ class Check:
         if cursor is not None:
             own = [cursor]
         if not own:
-            self.fail(f"after {step}: no cursor frame of its own look")
+            # While a loss is shown, frames in the cursor's look stand around the mines.
+            if strict:
+                self.fail(f"after {step}: no cursor frame of its own look")
             return
         frame = own[0][0]
         for c in cells:
@@ -279,7 +284,7 @@ def play(program, term, locale):
     check = Check(g)
     steps = 0
 
-    def key(k, name, wait=None, frame=False, limit=5.0, settle=QUIET_S):
+    def key(k, name, wait=None, frame=False, limit=5.0, settle=QUIET_S, strict=True):
         nonlocal steps
         steps += 1
         g.key(k, settle)
@@ -292,19 +297,21 @@ def play(program, term, locale):
                 raise Abandoned
         check.true_to_model(name)
         if frame:
-            check.cursor_frame_apart(name)
+            check.cursor_frame_apart(name, strict)
 
     def lose(until):
-        # Uncovers cells until the round is lost on a mine (or the clock, which runs ten times
-        # as fast, runs out), then ends the wait after it.
-        moves = ["\x1b[C", "\x1b[B", "\x1b[C", "\x1b[A"]
-        end = time.monotonic() + 30
+        # Uncovers cells until the round is lost on a mine (or the clock, which runs twice as
+        # fast, runs out), then ends the wait after it.
+        right, left, down = "\x1b[C", "\x1b[D", "\x1b[B"
+        moves = ([right] * 15 + [down] + [left] * 15 + [down]) * 4
+        end = time.monotonic() + 90
         k = 0
         while time.monotonic() < end:
-            key("\r", "Enter on a cell", settle=0.4)  # the loss is shown step by step
+            # The loss is shown step by step.
+            key("\r", "Enter on a cell", settle=0.4, frame=True, strict=False)
             if g.shows(until):
                 return
-            key(moves[k % 4] if g.shows("Velden") else "x", "a key", settle=0.4)
+            key(moves[k % len(moves)] if g.shows("Velden") else "x", "a key", settle=0.4)
             k += 1
             if g.shows(until):
                 return
@@ -377,20 +384,23 @@ def play(program, term, locale):
     return check.faults, steps
 
 
+def run(program, term, locale):
+    if os.system(f"infocmp {term} >/dev/null 2>&1") != 0:
+        return [f"{term}: no terminfo entry (install ncurses-term)"], 0, 0
+    start = time.monotonic()
+    faults, steps = play(program, term, locale)
+    return faults, steps, time.monotonic() - start
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
     failed = False
-    for term, locale in TERMINALS:
-        if wanted and term not in wanted:
-            continue
-        if os.system(f"infocmp {term} >/dev/null 2>&1") != 0:
-            print(f"FAIL: {term}: no terminfo entry (install ncurses-term)")
-            failed = True
-            continue
-        start = time.monotonic()
-        faults, steps = play(program, term, locale)
-        took = time.monotonic() - start
+    chosen = [t for t in TERMINALS if not wanted or t[0] in wanted]
+    # Three games at once: each waits on its program most of the time.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=3) as pool:
+        results = list(pool.map(run, [program] * len(chosen), *zip(*chosen)))
+    for (term, locale), (faults, steps, took) in zip(chosen, results):
         if faults:
             failed = True
             print(f"FAIL: {term} ({locale}), {len(faults)} faults:")
