@@ -148,6 +148,9 @@ class Game:
         env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale,
                    XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state")
         env.pop("DISPLAY", None)
+        # faketime's library comes before the sanitizer's in the sanitizer build.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             self.set_size(0, 25, 80)
