@@ -178,7 +178,8 @@ bool play(benchmark::State& state, Run& run,
     state.SkipWithError(error.c_str());
     return false;
   }
-  run.window = platform::window::Window::open(font, nullptr, error);
+  run.window =
+      platform::window::Window::open(font, nullptr, platform::window::Scaling::kSharp, error);
   if (!run.window) {
     state.SkipWithError(error.c_str());
     return false;

@@ -83,6 +83,13 @@ bool parse(int argc, char** argv, Options& out, std::string& error) {
       if (!error.empty()) return false;
       continue;
     }
+    if (const char* scale = value_of("--scale", k, argc, argv, error)) {
+      if (error.empty() && std::strcmp(scale, "whole") != 0 && std::strcmp(scale, "sharp") != 0)
+        error = std::string("--scale takes whole or sharp, not '") + scale + "'";
+      if (!error.empty()) return false;
+      o.whole_scale = std::strcmp(scale, "whole") == 0;
+      continue;
+    }
     const Flag* f = find(a);
     if (!f) {
       // A lone "-" is a name (standard input, by custom), not an option.

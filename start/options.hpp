@@ -19,6 +19,8 @@ struct Options {
   double speed = 1;
   bool check = false;
   bool record = true;
+  // The window's pixels at a whole multiple of the VGA's, not filling the window.
+  bool whole_scale = false;
 };
 
 // Reads the command line into `out`. False, with one line for the user in `error` (without a

@@ -59,7 +59,7 @@ TEST(TwoGames, BothAskBeforeEitherWritesAndBothEntriesSurvive) {
     const Bytes want = list_file({{"Piet", 500}, {"Anna", 300}, {"Bert", 200}, {"Kees", 100}});
     EXPECT_EQ(on_disk ? file_bytes(list) : mem.files[list], want) << on_disk;
     EXPECT_EQ(b->g.nnamen, 4) << on_disk << ": the list held is the one written";
-    EXPECT_EQ(b->g.i, 2) << on_disk;
+    EXPECT_EQ(b->g.nieuw, 2) << on_disk;
   }
 }
 
