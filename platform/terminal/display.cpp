@@ -16,6 +16,7 @@
 #include <curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/terminal/signals.hpp"
 #include "platform/terminal/terminfo.hpp"
 
 namespace platform::terminal {
@@ -46,7 +47,7 @@ Display::~Display() {
   close();
 }
 
-bool Display::open(std::string& error) {
+bool Display::open(const termios& shell, std::string& error) {
   SCREEN* s = newterm(nullptr, stdout, stdin);
   // Each cell is placed by moving the cursor there: a terminal that cannot is no use.
   if (s && !cap_string("cup")) {
@@ -62,6 +63,10 @@ bool Display::open(std::string& error) {
   screen_ = s;
   set_term(s);
   open_ = true;
+  restore_.clear();
+  for (const char* cap : {"rmkx", "sgr0", "cnorm", "rmcup"})
+    append_unpadded(restore_, cap_string(cap));
+  signals::arm_crash_restore(restore_.data(), static_cast<int>(restore_.size()), shell);
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   // ncurses would look for typed keys before each update and put the update off while keys
@@ -97,9 +102,6 @@ bool Display::open(std::string& error) {
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
   picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1, pixel_module_);
-  restore_.clear();
-  for (const char* cap : {"rmkx", "sgr0", "cnorm", "rmcup"})
-    append_unpadded(restore_, cap_string(cap));
   return true;
 }
 
@@ -108,6 +110,12 @@ void Display::close() {
   close_picture();  // a signal may end the program while the picture shows: no image stays behind
   if (pending_) flush();
   hand_back();
+  // Without an alternate screen the game would stay on the shell's screen.
+  if (!cap_string("smcup")) {
+    painter_.wipe();
+    painter_.send(STDOUT_FILENO);
+    clearok(curscr, TRUE);
+  }
   endwin();
   // A terminal that grew at the program's request goes back to the size it had.
   winsize ws;
@@ -163,9 +171,16 @@ void Display::ask_size(int rows, int cols) {
   (void)!::write(STDOUT_FILENO, ask, static_cast<size_t>(n));
 }
 
+// ncurses sets up a table for every colour and pair the description names, in time and memory
+// as large as those numbers: a description naming more than any terminal has (the 256-colour
+// palette, xterm's 65536 pairs) is taken as one without colours, and start_color is never called.
 void Display::setup_colours() {
   colours_ = 0;
-  if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16) colours_ = COLORS;
+  const int colors = tigetnum(const_cast<char*>("colors"));
+  const int pairs = tigetnum(const_cast<char*>("pairs"));
+  const bool sane = colors >= 8 && colors <= 256 && pairs > 16 && pairs <= 0x10000;
+  if (sane && has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16)
+    colours_ = COLORS;
   for (int c = 0; c < 16; ++c) {
     inks_[c] = ink_for(c, colours_);
     if (colours_)
@@ -226,11 +241,12 @@ void Display::draw_notice() {
   const char* times = utf8_ ? "\u00d7" : "x";
   std::snprintf(size, sizeof size, "nodig %d %s %d, nu %d %s %d", kCols, times, kRows, COLS, times,
                 LINES);
-  const char* lines[] = {"Het venster is te klein", size};
+  const char* lines[] = {"Het venster is te klein", size, "Esc: stoppen"};
   ncurses_draws();
   erase();
-  int top = (LINES - 2) / 2;
-  for (int k = 0; k < 2; ++k) {
+  int top = (LINES - 3) / 2;
+  if (top < 0) top = 0;
+  for (int k = 0; k < 3; ++k) {
     int len = static_cast<int>(std::strlen(lines[k]));
     int width = utf8_ && k == 1 ? len - 2 : len;  // each two-byte times sign is one column
     int x = COLS > width ? (COLS - width) / 2 : 0;
@@ -298,7 +314,8 @@ void Display::flush() {
 
 void Display::cell(int col, int row, Cell c) {
   const Ink& ink = inks_[c.attr & 0x0F];
-  const Look look{ink.fg, ink.bg, ink.bold, ink.dim, (c.attr & kBlink) != 0};
+  const Look look{ink.fg,        ink.bg,     ink.bold, ink.dim, (c.attr & kBlink) != 0,
+                  ink.underline, ink.reverse};
   // Without colours a black cell would show: it stays blank, as it looked.
   const Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
   char text[4];
@@ -320,8 +337,12 @@ void Display::cursor(int col, int row, bool shown) {
   painter_.cursor(origin_row_ + row - 1, origin_col_ + col - 1, shown);
 }
 
+// Sent by the painter itself: ncurses' beep may reset the colours on its way, behind the
+// painter's back.
 void Display::bell() {
-  if (open_) beep();
+  if (!open_) return;
+  painter_.bell();
+  painter_.send(STDOUT_FILENO);
 }
 
 void Display::show_picture(const Frame& frame) {

@@ -3,6 +3,8 @@
 // cells that changed, each update in one write of the painter's, at most about sixty times a
 // second), the picture, and a notice while the terminal is too small for 80 x 25.
 
+#include <termios.h>
+
 #include <memory>
 #include <string>
 
@@ -22,9 +24,10 @@ class Display : private CellSink {
   explicit Display(std::string pixel_module);
   ~Display() override;
 
-  // Starts ncurses on standard input and output, in the modes the game needs. False, with the
-  // reason in `error`, when this terminal cannot be used.
-  bool open(std::string& error);
+  // Starts ncurses on standard input and output, in the modes the game needs. From the moment
+  // ncurses has the terminal, a crash or an exit from inside ncurses gives it back in the modes
+  // `shell`. False, with the reason in `error`, when this terminal cannot be used.
+  bool open(const termios& shell, std::string& error);
   // Sends what is owed and leaves ncurses. Safe to call more than once.
   void close();
   // Before the program stops (Ctrl-Z), and after it continues: everything is drawn again.
@@ -44,6 +47,9 @@ class Display : private CellSink {
   int due_in_ms() const;
   // Sends what is owed now.
   void flush();
+
+  // Whether the terminal is too small and shows the notice instead of the screen.
+  bool notice_shown() const { return notice_shown_; }
 
   void show_picture(const Frame& frame);
   void close_picture();

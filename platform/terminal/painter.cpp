@@ -44,6 +44,10 @@ void Painter::load_terminfo() {
   caps_.bold = cap_string("bold");
   caps_.dim = cap_string("dim");
   caps_.blink = cap_string("blink");
+  caps_.smul = cap_string("smul");
+  caps_.rev = cap_string("rev");
+  caps_.bel = cap_string("bel");
+  caps_.flash = cap_string("flash");
   caps_.smacs = cap_string("smacs");
   caps_.rmacs = cap_string("rmacs");
   caps_.civis = cap_string("civis");
@@ -78,7 +82,8 @@ void Painter::set_acs(bool on) {
 void Painter::set_look(const Look& look) {
   if (known_ && look == look_) return;
   if (!known_ || (look_.bold && !look.bold) || (look_.dim && !look.dim) ||
-      (look_.blink && !look.blink)) {
+      (look_.blink && !look.blink) || (look_.underline && !look.underline) ||
+      (look_.reverse && !look.reverse)) {
     set_acs(false);
     put(caps_.sgr0);
     look_ = Look{};
@@ -87,6 +92,8 @@ void Painter::set_look(const Look& look) {
   if (look.bold && !look_.bold) put(caps_.bold);
   if (look.dim && !look_.dim) put(caps_.dim);
   if (look.blink && !look_.blink) put(caps_.blink);
+  if (look.underline && !look_.underline) put(caps_.smul);
+  if (look.reverse && !look_.reverse) put(caps_.rev);
   if (look.fg >= 0 && look.fg != look_.fg) set_colour(caps_.setaf, caps_.setf, look.fg);
   if (look.bg >= 0 && look.bg != look_.bg) set_colour(caps_.setab, caps_.setb, look.bg);
   look_ = look;
@@ -132,6 +139,19 @@ bool Painter::clear(const Look& look) {
   y_ = x_ = 0;  // clearing homes the cursor
   drew_ = true;
   return true;
+}
+
+void Painter::bell() {
+  put(caps_.bel ? caps_.bel : caps_.flash);
+}
+
+void Painter::wipe() {
+  if (!caps_.clear) return;
+  set_acs(false);
+  put(caps_.sgr0);
+  put(caps_.clear);
+  forget();
+  y_ = x_ = 0;
 }
 
 void Painter::forget() {

@@ -13,7 +13,7 @@ namespace platform::terminal {
 // attributes.
 struct Look {
   int fg = -1, bg = -1;
-  bool bold = false, dim = false, blink = false;
+  bool bold = false, dim = false, blink = false, underline = false, reverse = false;
   bool operator==(const Look&) const = default;
 };
 
@@ -23,7 +23,8 @@ class Painter {
   struct Caps {
     const char *cup = nullptr, *setaf = nullptr, *setab = nullptr, *sgr0 = nullptr;
     const char *setf = nullptr, *setb = nullptr;  // older terminals' colours, where no setaf
-    const char *bold = nullptr, *dim = nullptr, *blink = nullptr;
+    const char *bold = nullptr, *dim = nullptr, *blink = nullptr, *smul = nullptr, *rev = nullptr;
+    const char *bel = nullptr, *flash = nullptr;
     const char *smacs = nullptr, *rmacs = nullptr, *civis = nullptr, *cnorm = nullptr;
     const char *smam = nullptr, *rmam = nullptr, *clear = nullptr;
     bool am = false, xenl = false;  // wraps at the right margin; defers that wrap
@@ -47,6 +48,11 @@ class Painter {
   // Clears the whole terminal in `look`'s background (-1: the terminal's own); false, with
   // nothing sent, where the terminal would not clear in a colour (no `bce`) or cannot clear.
   bool clear(const Look& look);
+  // Rings the terminal's bell (or flashes it, where it has no bell).
+  void bell();
+  // Clears the whole terminal in its own colours, before the program leaves a terminal that
+  // has no alternate screen.
+  void wipe();
   // The terminal's attributes, place and cursor are no longer known (ncurses has drawn).
   void forget();
   // Puts the attributes back to normal and the cursor at (y, x), where ncurses believes it is,

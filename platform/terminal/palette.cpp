@@ -43,9 +43,11 @@ Ink ink_for(int pc_colour, int colours) {
   if (colours >= 16) return {kAnsiOfPc[c & 7] + (bright ? 8 : 0), 0};
   if (colours >= 8) {
     if (c == 8) return {7, 0, false, true};  // bold black would vanish: dim white instead
-    return {kAnsiOfPc[c & 7], 0, bright, false};
+    return {kAnsiOfPc[c & 7], 0, bright, c == 6};
   }
-  return {-1, -1, bright, false};
+  if (c == 8) return {-1, -1, false, true};
+  if (c == 14) return {-1, -1, true, false, false, true};
+  return {-1, -1, bright, false, (c & 7) == 1, false};
 }
 
 }  // namespace platform::terminal

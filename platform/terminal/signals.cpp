@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/io.hpp"
 
@@ -120,6 +121,10 @@ extern "C" const char* __ubsan_default_options() {
 
 bool install() {
   if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  // ncurses ends the program itself when it fails inside (out of memory): the terminal is
+  // given back then too.
+  static const bool at_exit = std::atexit(give_back) == 0;
+  (void)at_exit;
   for (int sig = 1; sig <= SIGRTMAX; ++sig)
     if (ending(sig)) take_over(sig, note, SA_RESTART, true);
   for (int sig : kGameSignals) take_over(sig, note, SA_RESTART, false);

@@ -29,7 +29,7 @@ int take();
 
 // What a crash handler writes to the terminal to give it back (`bytes`, kept by the caller
 // for as long as it is armed) and the terminal modes to restore. `armed` false: the terminal
-// is not ours at the moment, so a crash leaves it alone.
+// is not ours at the moment, so a crash leaves it alone. An exit while armed gives it back too.
 void arm_crash_restore(const char* bytes, int n, const termios& shell);
 void disarm_crash_restore();
 

@@ -40,14 +40,13 @@ bool Terminal::open(std::string& error) {
     error = "cannot take over the terminal";
     return false;
   }
-  if (!display_.open(error)) {
+  if (!display_.open(shell_, error)) {
+    signals::disarm_crash_restore();
     signals::uninstall();
     return false;
   }
   open_ = true;
   input_.learn_keys();
-  const std::string& restore = display_.restore_bytes();
-  signals::arm_crash_restore(restore.data(), static_cast<int>(restore.size()), shell_);
   signals::hold_stderr();
   return true;
 }
@@ -86,8 +85,10 @@ void Terminal::wait_once(KeyQueue& keys, int64_t until_ms) {
   sooner(input_.esc_due_in_ms());
   if (display_.pending()) sooner(display_.due_in_ms());
 
+  const int before = keys.size();
   if (input_.wait(keys, timeout)) signals::drain_wake();
   input_.expire(keys);
+  screen_keys(keys, before);
   if (display_.pending() && display_.due_in_ms() == 0) display_.flush();
   take_signals();
 }
@@ -95,7 +96,9 @@ void Terminal::wait_once(KeyQueue& keys, int64_t until_ms) {
 void Terminal::poll(KeyQueue& keys) {
   if (input_.looked_lately()) {
     take_signals();
+    const int before = keys.size();
     input_.expire(keys);
+    screen_keys(keys, before);
     return;
   }
   wait_once(keys, 0);
@@ -123,6 +126,20 @@ void Terminal::sleep(KeyQueue& keys, int ms) {
 
 void Terminal::present(const Screen& screen, const ShowState& state) {
   display_.present(screen, state);
+}
+
+void Terminal::screen_keys(KeyQueue& keys, int before) {
+  if (!display_.notice_shown() || keys.size() == before) return;
+  uint8_t kept[256];
+  for (int k = 0; k < before; ++k) kept[k] = keys.peek(k);
+  for (int k = before; k < keys.size(); ++k) {
+    if (keys.peek(k) == 0)
+      ++k;  // an extended key: its scan code is no Esc
+    else if (keys.peek(k) == 27)
+      throw Exit{1};
+  }
+  keys.clear();
+  for (int k = 0; k < before; ++k) keys.push(kept[k]);
 }
 
 void Terminal::take_signals() {

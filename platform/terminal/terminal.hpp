@@ -42,6 +42,9 @@ class Terminal : public Backend {
   void wait_once(KeyQueue& keys, int64_t until_ms);
   void take_signals();
   void suspend();
+  // While the notice covers the screen, the keys typed since the queue held `before` are not
+  // the game's: Esc among them ends the program, as the notice says, and the others are dropped.
+  void screen_keys(KeyQueue& keys, int before);
 
   bool open_ = false;
   termios shell_ = {};

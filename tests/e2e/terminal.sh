@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The built program in a real terminal (tmux, 80 x 25): it starts and shows a screen in colour,
-# and leaves the terminal as it found it after Esc, Ctrl-C, SIGTERM and a suspend; without a
-# terminal it says so in one line and exits with status 2.
+# and leaves the terminal as it found it after Esc, Ctrl-C, SIGTERM and a suspend, from the
+# notice of a small terminal, on a terminal without an alternate screen and on descriptions
+# naming absurd numbers of colours; without a terminal it says so in one line and exits with
+# status 2.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 
@@ -42,17 +44,25 @@ log="$work/prompts"
 # Starts the game as a job of a fresh interactive shell. Before each prompt the shell logs the
 # last exit status and the terminal modes, so the log shows how the game left the terminal,
 # when it ended and when it was stopped.
+# $1: the terminal's type (tmux-256color by default), looked up in $work/terminfo first; $2:
+# whether that type has an alternate screen (1 by default).
 start_game() {
+  term=${1:-tmux-256color}
+  alternate=${2:-1}
   t kill-session -t game 2>/dev/null
   rm -f "$log"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
-    -e XDG_STATE_HOME="$XDG_STATE_HOME" \
-    "env TERM=tmux-256color PS1='$ ' PROMPT_COMMAND='echo \$? \$(stty -g) >> $log' bash --norc --noprofile"
+    -e XDG_STATE_HOME="$XDG_STATE_HOME" -e TERMINFO_DIRS="$work/terminfo:" \
+    "env TERM=$term PS1='$ ' PROMPT_COMMAND='echo \$? \$(stty -g) >> $log' bash --norc --noprofile"
   t set -g status off
   wait_for '[ -s "$log" ]' || fail "the shell did not start"
   shell_modes=$(head -1 "$log" | cut -d' ' -f2)
   t send-keys -t game "'$bin' --terminal" Enter
-  wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "the program did not take the alternate screen"
+  if [ "$alternate" = 1 ]; then
+    wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "the program did not take the alternate screen"
+  else
+    wait_for 'screen_text | grep -q "[*]"' || fail "$term: the program showed nothing"
+  fi
   prompts=$(wc -l <"$log")
 }
 
@@ -81,7 +91,13 @@ check_restored() {
   [ "$(pane '#{alternate_on}')" = 0 ] || fail "$what: still on the alternate screen"
   [ "$(pane '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
   [ "$(pane '#{keypad_flag}')" = 0 ] || fail "$what: keypad mode left on"
-  screen_text | grep -q -- "--terminal" || fail "$what: the shell's screen did not come back"
+  if [ "$alternate" = 1 ]; then
+    screen_text | grep -q -- "--terminal" || fail "$what: the shell's screen did not come back"
+  else
+    # Nothing but the shell's prompt stays: no line of the game on the shell's screen.
+    [ "$(screen_text | grep -v '^\$ *$' | tr -d ' \n')" = "" ] ||
+      fail "$what: the game stayed on the shell's screen"
+  fi
 }
 
 # Esc ends the game with status 1.
@@ -122,6 +138,34 @@ t resize-window -t game -x 80 -y 25
 wait_for '[ "$(screen_colours)" = "$before" ]' || fail "resize: the screen did not come back as it was"
 t send-keys -t game Escape
 check_restored "Esc after suspend and resize" 1
+
+# The notice of a small terminal says how to leave, and Esc leaves from it.
+start_game
+reach_coloured_screen
+t resize-window -t game -x 60 -y 20
+wait_for 'screen_text | grep -q "Esc: stoppen"' || fail "small terminal: the notice does not say how to leave"
+t send-keys -t game Escape
+check_restored "Esc from the notice" 1
+t resize-window -t game -x 80 -y 25
+
+# A terminal without an alternate screen is left with none of the game on it.
+start_game vt100 0
+wait_for 'screen_text | grep -q "[*]"' || fail "vt100: no title"
+t send-keys -t game Escape
+check_restored "Esc on vt100" 1
+
+# Descriptions that name absurd numbers of colours or pairs: the game starts at once (without
+# colours) and leaves the terminal as it was.
+mkdir -p "$work/terminfo"
+for crafted in "colors#0x7fffffff" "pairs#0x7fffffff" "colors#0x7fffffff, pairs#0x7fffffff"; do
+  printf 'crafted|a terminal naming absurd numbers,\n\t%s, use=tmux-256color,\n' "$crafted" \
+    >"$work/crafted.src"
+  tic -x -o "$work/terminfo" "$work/crafted.src" 2>/dev/null || fail "tic: cannot compile $crafted"
+  start_game crafted
+  wait_for 'screen_text | grep -q "[*]"' 30 || fail "$crafted: no title within 3 s"
+  t send-keys -t game Escape
+  check_restored "$crafted" 1
+done
 
 # No terminal: one line on standard error, nothing on standard output, status 2.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" </dev/null >"$work/out" 2>"$work/err"

@@ -20,6 +20,7 @@ Painter::Caps xterm() {
   c.bold = "\x1b[1m";
   c.dim = "\x1b[2m";
   c.blink = "\x1b[5m";
+  c.bel = "\a";
   c.smacs = "\x1b(0";
   c.rmacs = "\x1b(B";
   c.civis = "\x1b[?25l";
@@ -65,6 +66,37 @@ TEST(Painter, AnAttributeTurnedOffResetsAndSetsTheColoursAgain) {
   p.send(-1);
   put(p, 0, 1, Look{2, 0}, "b");
   EXPECT_EQ(p.bytes(), "\x1b(B\x1b[m\x1b[32m\x1b[40mb");
+}
+
+// A terminal without colours (a VT220's sequences): each look by its attributes, and one
+// turned off resets them all before the others are set again.
+TEST(Painter, WithoutColoursTheAttributesTellTheLooksApart) {
+  Painter::Caps c = xterm();
+  c.setaf = c.setab = nullptr;
+  c.smul = "\x1b[4m";
+  c.rev = "\x1b[7m";
+  Painter p = painter(c);
+  put(p, 0, 0, Look{-1, -1, false, false, false, true}, "u");
+  put(p, 0, 1, Look{-1, -1, true, false, false, false, true}, "r");
+  put(p, 0, 2, Look{-1, -1, false, true}, "d");
+  EXPECT_EQ(p.bytes(),
+            "\x1b[1;1H\x1b(B\x1b[m\x1b[4mu\x1b(B\x1b[m\x1b[1m\x1b[7mr\x1b(B\x1b[m\x1b[2md");
+}
+
+// The bell goes with the painter's own bytes, so nothing else touches the terminal's colours;
+// a terminal without a bell flashes.
+TEST(Painter, TheBellLeavesTheColoursAsTheyAre) {
+  Painter p = painter();
+  put(p, 0, 0, kGreen, "*");
+  p.bell();
+  put(p, 0, 1, kGreen, "*");
+  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m*\a*");
+  Painter::Caps c = xterm();
+  c.bel = nullptr;
+  c.flash = "\x1b[?5h$<100/>\x1b[?5l";
+  Painter q = painter(c);
+  q.bell();
+  EXPECT_EQ(q.bytes(), "\x1b[?5h\x1b[?5l");
 }
 
 TEST(Painter, ATerminalWithOnlyTheOlderColoursGetsThemInThePcsOrder) {

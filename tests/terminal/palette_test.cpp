@@ -20,7 +20,7 @@ TEST(Palette, EachPcColourOnEachKindOfTerminal) {
       {3, {37, 16}, {6, 0}, {6, 0}},
       {4, {124, 16}, {1, 0}, {1, 0}},
       {5, {127, 16}, {5, 0}, {5, 0}},
-      {6, {130, 16}, {3, 0}, {3, 0}},
+      {6, {130, 16}, {3, 0}, {3, 0, false, true}},  // dim: apart from the cursor's bright yellow
       {7, {248, 16}, {7, 0}, {7, 0}},               // AAAAAA: grey 168 is nearer than cube 175
       {8, {240, 16}, {8, 0}, {7, 0, false, true}},  // 555555: grey 88; dim white on 8 colours
       {9, {63, 16}, {12, 0}, {4, 0, true}},
@@ -43,9 +43,23 @@ TEST(Palette, BlinkBitDoesNotChangeTheColour) {
   EXPECT_EQ(ink_for(0x8F, 8), ink_for(15, 8));
 }
 
-TEST(Palette, TerminalWithoutColoursKeepsOnlyBrightness) {
-  EXPECT_EQ(ink_for(7, 2), (Ink{-1, -1}));
-  EXPECT_EQ(ink_for(14, 2), (Ink{-1, -1, true}));
+// Without colours: the monochrome adapter's underline for blue ink and bright for the intensity
+// bit; dark grey dim and the cursor's bright yellow reversed, so each shows on every cell.
+TEST(Palette, TerminalWithoutColoursShowsColoursByAttributes) {
+  struct {
+    int pc;
+    Ink want;
+  } cases[] = {
+      {1, {-1, -1, false, false, true}},  // covered cell
+      {9, {-1, -1, true, false, true}},
+      {7, {-1, -1}},
+      {6, {-1, -1}},                             // uncovered empty cell
+      {15, {-1, -1, true}},                      // the option in force, the mine
+      {8, {-1, -1, false, true}},                // the greyed option
+      {14, {-1, -1, true, false, false, true}},  // the cursor frame
+      {12, {-1, -1, true}},
+  };
+  for (auto& c : cases) EXPECT_EQ(ink_for(c.pc, 0), c.want) << "colour " << c.pc;
   EXPECT_EQ(ink_for(14, 88), ink_for(14, 16));  // 88-colour terminals take the ANSI sixteen
 }
 

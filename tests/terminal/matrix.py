@@ -1,0 +1,418 @@
+#!/usr/bin/python3
+"""The program on a pseudo-terminal, for each kind of terminal a player may have.
+
+Its output goes through pyte (a terminal screen in Python), taught here the two things it lacks
+and ncurses sends: REP (CSI n b, repeat the last character) dim and blink (SGR 2 and 5,
+kept in pyte's italics and strikethrough, which the program never uses). A scripted game runs on each terminal type: the title,
+the menu, the size prompts with Backspace, a won practice round and the next level, uncovering,
+flags, page jumps, a lost practice round, a standard round lost on a mine with its bell, the
+name, the list, "j", Tab and back, Ctrl-Z, a resize below 80 x 25 and back, Esc.
+
+After every key the screen the updates built up must equal the screen the program paints whole
+from its model (it does on SIGWINCH, from a cleared terminal): any drift between what the
+program believes the terminal shows and what it shows (a colour reset behind its back, an
+attribute left on) shows as a difference. On terminals with colours no cell may be in the
+terminal's default colours: with a white default background (as xterm's) such a cell would
+be white, with a black one it would hide the fault, so a default cell fails for both. Where
+colours run short, what the screen tells by colour must stay apart by attributes: the cursor
+frame from every cell, the option in force from the greyed one, the covered cells from the
+uncovered ones.
+
+    matrix.py PROGRAM [TERM...]
+"""
+import concurrent.futures
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+import pyte
+
+# (type, locale): the eight-colour xterm also without UTF-8, so the line drawing goes through
+# the alternate character set.
+TERMINALS = [
+    ("xterm-256color", "C.UTF-8"),
+    ("xterm", "C"),
+    ("xterm-16color", "C.UTF-8"),
+    ("screen-256color", "C.UTF-8"),
+    ("tmux-256color", "C.UTF-8"),
+    ("linux", "C.UTF-8"),
+    ("rxvt-unicode-256color", "C.UTF-8"),
+    ("vt220", "C.UTF-8"),
+    ("vt100", "C.UTF-8"),
+]
+
+QUIET_S = 0.1  # the program has sent its answer to a key when it has been quiet this long
+BOX = set("┌┐└┘─│╔╗╚╝═║+-|")
+
+
+class Screen(pyte.Screen):
+    def __init__(self, columns, lines, bce):
+        super().__init__(columns, lines)
+        self.bce = bce
+
+    # An erased cell takes the background set where the terminal clears in it (terminfo's
+    # bce), else the terminal's default colours, with no other attribute; pyte itself leaves
+    # the cells it never wrote as they were.
+    def blank(self):
+        if not self.bce:
+            return self.default_char
+        return self.default_char._replace(bg=self.cursor.attrs.bg)
+
+    def erase_in_line(self, how=0, private=False):
+        y, x = self.cursor.y, self.cursor.x
+        cols = {0: range(x, self.columns), 1: range(x + 1), 2: range(self.columns)}[how]
+        self.dirty.add(y)
+        for c in cols:
+            self.buffer[y][c] = self.blank()
+
+    def erase_in_display(self, how=0, private=False):
+        rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
+            how, range(self.lines))
+        for y in rows:
+            self.dirty.add(y)
+            for c in range(self.columns):
+                self.buffer[y][c] = self.blank()
+        if how in (0, 1):
+            self.erase_in_line(how)
+
+    def erase_characters(self, count=None):
+        count = count or 1
+        for c in range(self.cursor.x, min(self.cursor.x + count, self.columns)):
+            self.buffer[self.cursor.y][c] = self.blank()
+
+    def draw(self, data):
+        if data:
+            self.last_char = data[-1]
+        super().draw(data)
+
+    def repeat_last(self, count=1, **_):
+        if getattr(self, "last_char", None):
+            super().draw(self.last_char * max(count, 1))
+
+    # Dim and blink, which pyte does not keep, in two fields the program never uses.
+    def select_graphic_rendition(self, *attrs, private=False):
+        # The plain attributes, apart from the numbers of a colour (38;5;n and 48;5;n).
+        plain, rest, k = [], [], 0
+        while k < len(attrs):
+            if attrs[k] in (38, 48) and k + 2 < len(attrs) and attrs[k + 1] == 5:
+                rest += attrs[k:k + 3]
+                k += 3
+                continue
+            (plain if attrs[k] in (0, 2, 5, 22, 25) else rest).append(attrs[k])
+            k += 1
+        if rest or 0 in plain or not attrs:
+            super().select_graphic_rendition(*([0] if 0 in plain else []), *rest)
+        for a in plain:
+            if a in (0, 22, 2):
+                self.cursor.attrs = self.cursor.attrs._replace(italics=a == 2)
+            if a in (0, 5, 25):
+                self.cursor.attrs = self.cursor.attrs._replace(strikethrough=a == 5)
+        if 22 in plain:
+            self.cursor.attrs = self.cursor.attrs._replace(bold=False)
+
+
+class Abandoned(Exception):
+    """The script cannot go on: the screen it waits for did not come."""
+
+
+class Stream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, b="repeat_last")
+
+
+# What a player sees of a cell besides its glyph; a blank's foreground is not seen.
+def look(ch):
+    fg = ch.fg if ch.data != " " or ch.underscore or ch.reverse else None
+    return (fg, ch.bg, ch.bold, ch.italics, ch.underscore, ch.reverse, ch.strikethrough)
+
+
+class Game:
+    def __init__(self, program, term, locale, home):
+        self.term = term
+        self.colours = int(os.popen(f"tput -T {term} colors").read().strip() or -1) >= 8
+        bce = os.system(f"tput -T {term} bce") == 0
+        self.screen = Screen(80, 25, bce)
+        self.stream = Stream(self.screen)
+        # pyte takes the line-drawing set only outside UTF-8; without UTF-8 the program sends
+        # ASCII alone.
+        self.stream.use_utf8 = locale.endswith("UTF-8")
+        self.log = []
+        env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale,
+                   XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state")
+        env.pop("DISPLAY", None)
+        # faketime's library comes before the sanitizer's in the sanitizer build.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            self.set_size(0, 25, 80)
+            os.execvpe("faketime", ["faketime", "-f", "+0 x2", program, "--terminal",
+                                    "--no-record"], env)
+        self.set_size(self.fd, 25, 80)
+
+    @staticmethod
+    def set_size(fd, rows, cols):
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def read(self, settle=QUIET_S, limit=3.0):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            r, _, _ = select.select([self.fd], [], [], settle)
+            if not r:
+                return True
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return False
+            if not data:
+                return False
+            self.stream.feed(data)
+        return True
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def shows(self, pattern):
+        return re.search(pattern, self.text()) is not None
+
+    def key(self, keys, settle=QUIET_S):
+        os.write(self.fd, keys.encode() if isinstance(keys, str) else keys)
+        self.read(settle)
+
+    def snapshot(self):
+        b = self.screen.buffer
+        return [[b[y][x] for x in range(self.screen.columns)] for y in range(self.screen.lines)]
+
+    def repaint(self):
+        os.kill(self.pid, signal.SIGWINCH)
+        self.read()
+
+    def resize(self, rows, cols):
+        self.set_size(self.fd, rows, cols)
+        self.screen.resize(rows, cols)
+        self.read()
+
+    def end(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+class Check:
+    def __init__(self, game):
+        self.game = game
+        self.faults = []
+
+    def fail(self, what):
+        if len(self.faults) < 8:
+            self.faults.append(f"{self.game.term}: {what}\n" + self.game.text())
+        else:
+            self.faults.append(what)
+
+    # The screen as updated equals the screen painted whole. The clock on row 25 may tick
+    # between the two: there only the looks are compared.
+    def true_to_model(self, step):
+        g = self.game
+        before = g.snapshot()
+        g.repaint()
+        after = g.snapshot()
+        for y, (row_a, row_b) in enumerate(zip(before, after)):
+            for x, (a, b) in enumerate(zip(row_a, row_b)):
+                same = a.data == b.data and look(a) == look(b) or (
+                    y == 24 and look(a)[1:] == look(b)[1:])
+                if not same:
+                    self.fail(f"after {step}: cell ({x + 1}, {y + 1}) shows {a.data!r} "
+                              f"{look(a)}, painted whole {b.data!r} {look(b)}")
+                    return
+        self.no_default_colours(step)
+
+    def no_default_colours(self, step):
+        if not self.game.colours:
+            return
+        for y, row in enumerate(self.game.snapshot()):
+            for x, c in enumerate(row):
+                if c.bg == "default" or look(c)[0] == "default":
+                    self.fail(f"after {step}: cell ({x + 1}, {y + 1}) in the terminal's "
+                              f"default colours {look(c)}")
+                    return
+
+    # Two looks that a player tells apart: another colour, or another attribute; on a
+    # terminal with colours bold alone is not enough, as many draw it in the same colour.
+    def apart(self, a, b):
+        if not self.game.colours:
+            return look(a)[2:] != look(b)[2:]
+        return (a.fg, a.italics, a.underscore, a.reverse) != (b.fg, b.italics, b.underscore,
+                                                                 b.reverse)
+
+    # The board's cursor frame (where the cursor's look is) stands apart from every other
+    # cell's frame.
+    def cursor_frame_apart(self, step, strict=True):
+        cells = [c for row in self.game.snapshot()[:24] for c in row if c.data in BOX]
+        cursor = [c for c in cells if c.data in "╔╗╚╝═║"]
+        cursor = cursor if len(cursor) == 12 else None
+        frames = {}
+        for c in cells:
+            frames.setdefault(look(c), []).append(c)
+        # The cursor frame is the one frame of twelve cells in a look of its own.
+        own = [cs for cs in frames.values() if len(cs) == 12]
+        if cursor is not None:
+            own = [cursor]
+        if not own:
+            # While a loss is shown, frames in the cursor's look stand around the mines.
+            if strict:
+                self.fail(f"after {step}: no cursor frame of its own look")
+            return
+        frame = own[0][0]
+        for c in cells:
+            if look(c) != look(frame) and not self.apart(c, frame):
+                self.fail(f"after {step}: the cursor frame {look(frame)} does not stand apart "
+                          f"from a cell's frame {look(c)}")
+                return
+
+
+def play(program, term, locale):
+    home = tempfile.mkdtemp(prefix="gorvel-matrix-")
+    g = Game(program, term, locale, home)
+    check = Check(g)
+    steps = 0
+
+    def key(k, name, wait=None, frame=False, limit=5.0, settle=QUIET_S, strict=True):
+        nonlocal steps
+        steps += 1
+        g.key(k, settle)
+        if wait:
+            end = time.monotonic() + limit
+            while not g.shows(wait) and time.monotonic() < end:
+                g.read()
+            if not g.shows(wait):
+                check.fail(f"after {name}: no {wait!r}")
+                raise Abandoned
+        check.true_to_model(name)
+        if frame:
+            check.cursor_frame_apart(name, strict)
+
+    def lose(until):
+        # Uncovers cells until the round is lost on a mine (or the clock, which runs twice as
+        # fast, runs out), then ends the wait after it.
+        right, left, down = "\x1b[C", "\x1b[D", "\x1b[B"
+        moves = ([right] * 15 + [down] + [left] * 15 + [down]) * 4
+        end = time.monotonic() + 90
+        k = 0
+        while time.monotonic() < end:
+            # The loss is shown step by step.
+            key("\r", "Enter on a cell", settle=0.4, frame=True, strict=False)
+            if g.shows(until):
+                return
+            key(moves[k % len(moves)] if g.shows("Velden") else "x", "a key", settle=0.4)
+            k += 1
+            if g.shows(until):
+                return
+        check.fail("the round never ended")
+        raise Abandoned
+
+    try:
+        g.read(settle=0.5)
+        key("x", "a key on the title", "Druk op 1-4")
+        key("2", "2 in the menu", "naast elkaar")
+        key("4", "4")
+        key("\x7f", "Backspace", "naast elkaar")
+        key("2\r", "2 Enter", "onder elkaar")
+        key("2\r", "2 Enter", "2 x 2 = 4")
+        menu = g.snapshot()
+        if not check.apart(menu[4][17], menu[6][17]):
+            check.fail("the option in force and the greyed one look the same")
+        key("\r", "Enter in the menu", "Velden: 0/4", frame=True)
+        key("\r", "Enter: the practice round won", "Velden: 0/80", frame=True)
+        key("\x1b[A", "Up", frame=True)
+        key("\x1b[D", "Left", frame=True)
+        key(" ", "Space: a flag", "Gorvel: 1/10", frame=True)
+        key(" ", "Space: the flag off", "Gorvel: 0/10", frame=True)
+        key("\x1b[6~", "PgDn", frame=True)
+        key("\x1b[5~", "PgUp", frame=True)
+        key("\x1b[F", "End", frame=True)
+        key("\x1b[H", "Home", frame=True)
+        lose("Druk op 1-4|Velden: 0/1[0-9][0-9]")
+        if g.shows("Velden: 0/1[0-9][0-9]"):
+            # The whole field opened: the next level instead of a loss.
+            key("\x1b", "Esc")
+            return check.faults, steps
+        board = g.snapshot()
+        frames = {look(c) for row in board[:24] for c in row if c.data in BOX}
+        key("1", "1 in the menu", "Druk op 1-4")
+        key("\r", "Enter in the menu", "Velden: 0/128", frame=True)
+        lose("Geef je naam|Nog een keer")
+        if g.shows("Geef je naam"):
+            key("Ann", "a name")
+            key("\x7f", "Backspace in the name")
+            key("a\r", "Enter after the name", "Nog een keer")
+        key("j", "j", "Druk op 1-4")
+        key("\r", "Enter in the menu", "Velden: 0/128", frame=True)
+        key("\t", "Tab: the overview picture")
+        key("x", "a key after the picture", "Velden: 0/128", frame=True)
+        key("\x1a", "Ctrl-Z", "Velden: 0/128", frame=True)
+        steps += 1
+        g.resize(20, 60)
+        if not g.shows("Esc: stoppen"):
+            check.fail("the too-small notice does not say how to leave")
+        check.no_default_colours("a resize to 60 x 20")
+        g.resize(25, 80)
+        check.true_to_model("the resize back to 80 x 25")
+        check.cursor_frame_apart("the resize back")
+        os.write(g.fd, b"\x1b")
+        _, status = os.waitpid(g.pid, 0)
+        g.pid = None
+        if os.WEXITSTATUS(status) != 1:
+            check.fail(f"Esc: exit status {os.WEXITSTATUS(status)}")
+        if len(frames) < 3:
+            check.fail(f"the lost practice board shows its cells in {len(frames)} looks only")
+    except Abandoned:
+        pass
+    finally:
+        if g.pid:
+            g.end()
+        else:
+            os.close(g.fd)
+        shutil.rmtree(home, ignore_errors=True)
+    return check.faults, steps
+
+
+def run(program, term, locale):
+    if os.system(f"infocmp {term} >/dev/null 2>&1") != 0:
+        return [f"{term}: no terminfo entry (install ncurses-term)"], 0, 0
+    start = time.monotonic()
+    faults, steps = play(program, term, locale)
+    return faults, steps, time.monotonic() - start
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:]
+    failed = False
+    chosen = [t for t in TERMINALS if not wanted or t[0] in wanted]
+    # Three games at once: each waits on its program most of the time.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=3) as pool:
+        results = list(pool.map(run, [program] * len(chosen), *zip(*chosen)))
+    for (term, locale), (faults, steps, took) in zip(chosen, results):
+        if faults:
+            failed = True
+            print(f"FAIL: {term} ({locale}), {len(faults)} faults:")
+            for f in faults[:3]:
+                print("  " + f.replace("\n", "\n  | "))
+        else:
+            print(f"ok: {term} ({locale}): {steps} keys, {took:.1f} s")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
