@@ -71,9 +71,10 @@ fuzz: deps
 
 # The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
 # ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).
+# Every figure on the whole program, beside the peer; GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5
+# for a quick look.
 bench: build
-	@scripts/install-deps bench || echo "bench: freesweep and pyte could not be installed"
-	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
+	@scripts/install-deps bench || echo "bench: the peer and the screen followers could not be installed"
 	@bench/peers.py build/gorvel
 
 clean:

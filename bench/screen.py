@@ -121,8 +121,8 @@ def move_cost(cx, cy, x, y, gap_bytes):
     def horizontal(frm, to):
         if frm == to:
             return 0
-        options = [len("\x1b[%sG" % number(to + 1)), 1 + (0 if to == 0 else min(
-            len("\x1b[%sC" % number(to)), to if to <= 3 else 99))]
+        options = [len("\x1b[%sG" % number(to + 1)),
+                   1 + (0 if to == 0 else len("\x1b[%sC" % number(to)))]
         if frm < 80:
             if to > frm:
                 options.append(len("\x1b[%sC" % number(to - frm)))
