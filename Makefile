@@ -1,73 +1,79 @@
 # `make` builds the game, `make play` builds and starts it, `make test` builds and runs every
-# test (a minute of fuzzing the score-file reader, the key decoder and the replay reader, `make
-# fuzz`, a clang build
-# of its own; then the tests plain and under AddressSanitizer and UndefinedBehaviorSanitizer).
-# `make install` installs the game (PREFIX=/usr/local; DESTDIR is honoured), `make deb` packages
-# it.
+# test (a minute of fuzzing the score-file reader, the key decoder and the replay reader in a
+# clang build of its own, `make fuzz`; then the tests plain and under AddressSanitizer and
+# UndefinedBehaviorSanitizer). `make install` installs the game (PREFIX=/usr/local; DESTDIR is
+# honoured), `make deb` packages it.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all game play test build build-asan fuzz deps deps-play bench install deb clean
+.PHONY: all game play test build build-asan fuzz bench install deb clean
 
 all: game
 	@echo "gorvel is built: 'make play' or ./build/gorvel starts it; 'man -l build/gorvel.6' tells how to play."
 
-deps:
-	@scripts/install-deps
-
-deps-play:
-	@scripts/install-deps play
+# $(call configure,FOLDER,CMAKE OPTIONS,DEPENDENCY SETS): configures FOLDER. Packages are
+# installed only when CMake finds something missing (through pkg-config, find_package and
+# find_program), and then it is tried once more; on a system without apt, install-deps names
+# what to install and stops.
+configure = mkdir -p $(1) && { cmake -S . -B $(1) -G Ninja $(2) >$(1)/configure.log 2>&1 || { \
+  echo "$(1): the build is missing something; installing it" && scripts/install-deps $(3) && \
+  cmake -S . -B $(1) -G Ninja $(2) >$(1)/configure.log 2>&1; } || { cat $(1)/configure.log; exit 1; }; }
 
 # The program and its modules alone. A new build folder leaves the tests and benchmarks out;
 # one that `make test` made keeps them, unbuilt here.
-game: deps-play
-	@[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DGORVEL_TESTS=OFF >/dev/null
+game:
+	@[ -f build/CMakeCache.txt ] || \
+	  $(call configure,build,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORVEL_TESTS=OFF,play)
 	@cmake --build build -j $(JOBS) --target game
 
 # Leaving with Esc (status 1) is an ordinary end of play, not a failed make.
 play: game
 	@./build/gorvel; status=$$?; [ $$status -le 1 ] || exit $$status
 
-build: deps
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORVEL_TESTS=ON >/dev/null
+# The test builds turn warnings into errors.
+build:
+	@$(call configure,build,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORVEL_TESTS=ON -DGORVEL_WERROR=ON,play test)
 	@cmake --build build -j $(JOBS)
 
-build-asan: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORVEL_SANITIZE=ON \
-	  -DGORVEL_TESTS=ON >/dev/null
+build-asan:
+	@$(call configure,build-asan,-DCMAKE_BUILD_TYPE=Debug -DGORVEL_SANITIZE=ON -DGORVEL_TESTS=ON \
+	  -DGORVEL_WERROR=ON,play test)
 	@cmake --build build-asan -j $(JOBS)
 
 install: game
 	cmake --install build --prefix $(PREFIX)
 
 deb: game
-	@scripts/install-deps deb
+	@command -v dpkg-shlibdeps >/dev/null || scripts/install-deps deb
 	@cd build && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' build/cpack.log
 
-# The fuzzing runs first so that the run ends on ctest's own summary.
+# The fuzzing runs first, one line a target; then the tests plain and under the sanitizers, whose
+# results are the last lines (scripts/run-tests).
 test: build build-asan
 	@$(MAKE) --no-print-directory fuzz
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	@scripts/run-tests build build-asan
 
 # libFuzzer needs clang; the plain and sanitizer builds stay GCC. Each target (the score-file
 # reader, the key decoder, the replay reader) runs for FUZZ_SECONDS, from its seeds and what
-# earlier runs found.
+# earlier runs found; its progress goes to build-fuzz/NAME.log, shown only when it finds a fault.
 FUZZ_SECONDS ?= 20
-FUZZ_RUN = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-FUZZ_ARGS = -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1
-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DGORVEL_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target top_fuzz keys_fuzz replay_fuzz
-	@mkdir -p build-fuzz/corpus-top build-fuzz/corpus-keys build-fuzz/corpus-replay
-	$(FUZZ_RUN) build-fuzz/tests/fuzz/top_fuzz $(FUZZ_ARGS) build-fuzz/corpus-top tests/fuzz/corpus/top
-	$(FUZZ_RUN) build-fuzz/tests/fuzz/keys_fuzz $(FUZZ_ARGS) build-fuzz/corpus-keys tests/fuzz/corpus/keys
-	$(FUZZ_RUN) build-fuzz/tests/fuzz/replay_fuzz $(FUZZ_ARGS) build-fuzz/corpus-replay \
-	  tests/fuzz/corpus/replay
+FUZZ_TARGETS = top keys replay
+fuzz:
+	@$(call configure,build-fuzz,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORVEL_SANITIZE=ON -DGORVEL_TESTS=ON \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,play test)
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz) >build-fuzz/build.log \
+	  || { cat build-fuzz/build.log; exit 1; }
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus-$$t; \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build-fuzz/tests/fuzz/$${t}_fuzz \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    build-fuzz/corpus-$$t tests/fuzz/corpus/$$t >build-fuzz/$$t.log 2>&1 \
+	    || { cat build-fuzz/$$t.log; echo "fuzz $$t: FAULT FOUND (build-fuzz/$$t.log)"; exit 1; }; \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/$$t.log); \
+	  echo "fuzz $$t: $$runs inputs in $(FUZZ_SECONDS) s, no fault"; \
+	done
 
 # The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
 # ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).

@@ -12,9 +12,15 @@ include(GNUInstallDirs)
 set(GORVEL_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, under the prefix")
 set(GORVEL_INSTALL_MODULEDIR lib/gorvel CACHE STRING
   "Where the program's modules are installed, under the prefix")
-set(GORVEL_APP_ID nl.gorvel.gorvel)  # the AppStream component id
+# What a packager names for this release, all in one place: set them with -DGORVEL_MAINTAINER=...
+# and the like when configuring. The release date and time go into the man page, the AppStream
+# metainfo and the Debian changelog.
 set(GORVEL_MAINTAINER "gorvel developers <maintainers@users.noreply.c-seed-71b96bb2.example>"
-  CACHE STRING "The .deb's maintainer")
+  CACHE STRING "The .deb's maintainer, and the changelog's author")
+set(GORVEL_APP_ID nl.gorvel.gorvel CACHE STRING "The AppStream component id")
+set(GORVEL_RELEASE_DATE 2026-12-24 CACHE STRING "This version's release date, YYYY-MM-DD")
+set(GORVEL_RELEASE_TIME "Thu, 24 Dec 2026 12:00:00 +0000" CACHE STRING
+  "This version's release time as the Debian changelog writes it (RFC 2822)")
 
 function(gorvel_full_path out dir)
   if(IS_ABSOLUTE "${dir}")
@@ -28,8 +34,6 @@ gorvel_full_path(modules_full "${GORVEL_INSTALL_MODULEDIR}")
 file(RELATIVE_PATH GORVEL_MODULE_DIR "${games_full}" "${modules_full}")
 set_property(SOURCE platform/modules.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS GORVEL_MODULE_DIR="${GORVEL_MODULE_DIR}")
-set_property(SOURCE start/info.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS GORVEL_VERSION="${PROJECT_VERSION}")
 
 # The icon, drawn from the title's letters by a tool of the build.
 add_executable(gorvel_icon dist/icon.cpp)
@@ -47,7 +51,6 @@ foreach(n 16 32 48 64 128)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${n}x${n}/apps)
 endforeach()
 
-set(GORVEL_RELEASE_DATE 2026-12-24)  # of this version; dist/changelog.in has it too
 configure_file(dist/gorvel.6.in gorvel.6 @ONLY)
 configure_file(dist/gorvel.metainfo.xml.in ${GORVEL_APP_ID}.metainfo.xml @ONLY)
 configure_file(dist/changelog.in changelog @ONLY)
@@ -103,42 +106,19 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Every module of the program, however many there are, taken at the end of the configuration
-# when all targets are known. Where the build has a window, the desktop entry starts it and the
-# package recommends the console font it draws with; else the entry starts the game in a
-# terminal.
-function(gorvel_install_modules)
-  set(window OFF)
-  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "MODULE_LIBRARY")
-      install(TARGETS ${t} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
-      add_dependencies(game ${t})
-      get_target_property(name ${t} OUTPUT_NAME)
-      if(name STREQUAL "gorvel-window")
-        set(window ON)
-      endif()
-    endif()
-  endforeach()
-  if(window)
-    set(GORVEL_DESKTOP_EXEC "gorvel --window")
-    set(GORVEL_DESKTOP_TERMINAL false)
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
-    string(APPEND CPACK_PACKAGE_DESCRIPTION
-      "\nIt plays in a terminal of at least 80 x 25 characters, or in a window\n"
-      "that shows the screen as the VGA drew it.")
-  else()
-    set(GORVEL_DESKTOP_EXEC gorvel)
-    set(GORVEL_DESKTOP_TERMINAL true)
-    string(APPEND CPACK_PACKAGE_DESCRIPTION
-      "\nIt plays in a terminal of at least 80 x 25 characters.")
-  endif()
-  configure_file(${CMAKE_SOURCE_DIR}/dist/gorvel.desktop.in ${CMAKE_BINARY_DIR}/gorvel.desktop
-    @ONLY)
-  include(CPack)
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gorvel_install_modules)
+# Every module of the program (CMakeLists.txt builds it with them all). The desktop entry starts
+# the game in its window, and the package recommends the console font the window draws with.
+get_property(modules GLOBAL PROPERTY GORVEL_MODULES)
+install(TARGETS ${modules} LIBRARY DESTINATION ${GORVEL_INSTALL_MODULEDIR})
+add_dependencies(game ${modules})
+set(GORVEL_DESKTOP_EXEC "gorvel --window")
+set(GORVEL_DESKTOP_TERMINAL false)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+string(APPEND CPACK_PACKAGE_DESCRIPTION
+  "\nIt plays in a terminal of at least 80 x 25 characters, or in a window\n"
+  "that shows the screen as the VGA drew it.")
+configure_file(dist/gorvel.desktop.in gorvel.desktop @ONLY)
+include(CPack)
 
 if(GORVEL_TESTS)
   add_test(NAME package.deb

@@ -1,28 +1,7 @@
 #include "game/gorvel.hpp"
+#include "game/toetsen.hpp"
 
 namespace game {
-
-namespace {
-
-// Command values: a character code, or the scan code that follows a 0. Both share one range,
-// so the upper-case letters H P K M G O I Q R act as the extended keys with those scan codes.
-enum : int {
-  kTab = 9,
-  kEnter = 13,
-  kEsc = 27,
-  kSpace = 32,
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kInsert = 82,
-};
-
-}  // namespace
 
 // Returns 0 to uncover the cursor cell now (Enter, or a flag that won), 1 to go on polling.
 int16 Gorvel::beweeg() {

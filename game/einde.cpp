@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "game/gorvel.hpp"
+#include "game/toetsen.hpp"
 
 namespace game {
 
@@ -33,7 +34,7 @@ void vlaggen(Gorvel& g) {
 void rondkijken(Gorvel& g) {
   while (g.pc.kbhit()) g.pc.getch();
   int c;
-  while ((c = g.pc.getch()) == 9) {
+  while ((c = g.pc.getch()) == kTab) {
     g.overzicht();
     g.x = g.Nx / 2 + g.dx;
     g.y = g.Ny / 2 + g.dy;

@@ -47,7 +47,7 @@ inline constexpr int16 dir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
 
 class Gorvel {
  public:
-  explicit Gorvel(platform::Pc& pc) : pc(pc) {}
+  explicit Gorvel(platform::Pc& machine) : pc(machine) {}
 
   // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
   [[noreturn]] void main();
@@ -56,7 +56,10 @@ class Gorvel {
   // One round on the field drawn: keys and the countdown until it is won or lost.
   void ronde();
 
-  // Operations, grouped as in the files above.
+  // Operations, grouped as in the files above, each with the DOS program's own signature: so
+  // `nul` keeps its `k` (where in `dir` the walk goes on; every caller starts it at 0), and
+  // `einde` (always 0), `opening` (the key that closed the title) and `tekst` (what `rondje`
+  // gave) keep results that no caller reads.
   void begin_veld();
   int16 kies();
   void nul(int16 i, int16 j, int16 k);

@@ -1,4 +1,5 @@
 #include "game/gorvel.hpp"
+#include "game/toetsen.hpp"
 
 namespace game {
 
@@ -127,9 +128,9 @@ int16 Gorvel::begin_tekst() {
     // Keys typed ahead are thrown away, so is the scan code of an extended key read last pass.
     while (pc.kbhit()) pc.getch();
     switch (pc.getch()) {
-      case 13:
+      case kEnter:
         return 0;
-      case 27:
+      case kEsc:
         pc.exit(1);
       case '1':
         Eigen = 0;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "game/gorvel.hpp"
+#include "game/toetsen.hpp"
 #include "opening/letters.hpp"
 
 namespace game {
@@ -78,7 +79,7 @@ int Gorvel::opening() {
   tekst();
   // Of an extended key only the 0 is read: its scan code waits for the next screen.
   int toets = pc.getch();
-  if (toets == 27) pc.exit(1);
+  if (toets == kEsc) pc.exit(1);
   return toets;
 }
 

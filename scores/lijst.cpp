@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "game/gorvel.hpp"
+#include "game/toetsen.hpp"
 
 namespace game {
 
@@ -34,12 +35,12 @@ void Gorvel::scorelijst(int16 Score, int16 Deler, const char* Bestand) {
   pc.cprintf("Nog een keer? (j/n): ");
 
   while (pc.kbhit()) pc.getch();
-  // An extended key comes as 0 and then its scan code, and a scan code can answer too:
-  // Insert (82) is "R", Delete (83) is "S".
+  // An extended key comes as 0 and then its scan code, and a scan code can answer too: Insert's
+  // is "R", Delete's "S".
   for (;;) {
     int c = std::toupper(pc.getch());
-    if (c == 'J' || c == 'R') return;
-    if (c == 'N' || c == 'S') pc.exit(0);
+    if (c == 'J' || c == kInsert) return;
+    if (c == 'N' || c == kDelete) pc.exit(0);
   }
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: gorvel [--terminal | --window] [--no-record]\n"
-    "       gorvel --replay FILE [--speed N | --check] [--terminal | --window]\n"
+    "       gorvel --replay FILE [--speed N | --speed max | --check]\n"
+    "              [--terminal | --window]\n"
     "       gorvel --scores | --help | --version\n"
     "\n"
     "A mine-clearing puzzle game from the DOS days, with its Dutch screens. Uncover\n"

@@ -1,13 +1,13 @@
 #include "start/replay.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "game/toestand.hpp"
 #include "platform/headless/machine.hpp"
 #include "platform/replay/crash.hpp"
 
@@ -16,6 +16,7 @@ namespace start {
 namespace {
 
 using game::Gorvel;
+using game::Toestand;
 using platform::replay::Recorder;
 using platform::replay::Stop;
 
@@ -28,72 +29,6 @@ Recorder::Event g_events[kEvents];
 uint8_t g_store[kStore];
 
 constexpr long kMaxFile = 256L << 20;
-
-// The values a later game starts from.
-struct State {
-  int Nx, Ny, Nm, Ndx, Ndy, Deel, Eigen;
-  int32_t vorig;
-  uint32_t rand;
-};
-
-constexpr const char* kStateKeys[] = {"Nx",   "Ny",    "Nm",    "Ndx", "Ndy",
-                                      "Deel", "Eigen", "vorig", "rand"};
-
-bool parse_state(std::string_view line, State& s, std::string& error) {
-  int64_t v[std::size(kStateKeys)];
-  bool seen[std::size(kStateKeys)] = {};
-  size_t at = 0;
-  while (at < line.size()) {
-    size_t end = line.find(' ', at);
-    if (end == std::string_view::npos) end = line.size();
-    std::string_view word = line.substr(at, end - at);
-    at = end + 1;
-    if (word.empty()) continue;
-    size_t eq = word.find('=');
-    size_t k = 0;
-    while (k < std::size(kStateKeys) && word.substr(0, eq) != kStateKeys[k]) ++k;
-    if (eq == std::string_view::npos || k == std::size(kStateKeys) || seen[k]) {
-      error = "'" + std::string(word) + "' is not one of the state's values";
-      return false;
-    }
-    std::string_view num = word.substr(eq + 1);
-    auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), v[k]);
-    if (ec != std::errc() || p != num.data() + num.size()) {
-      error = "'" + std::string(word) + "' is not a number";
-      return false;
-    }
-    seen[k] = true;
-  }
-  for (size_t k = 0; k < std::size(kStateKeys); ++k)
-    if (!seen[k]) {
-      error = std::string("the state has no ") + kStateKeys[k];
-      return false;
-    }
-  s = State{static_cast<int>(v[0]), static_cast<int>(v[1]),     static_cast<int>(v[2]),
-            static_cast<int>(v[3]), static_cast<int>(v[4]),     static_cast<int>(v[5]),
-            static_cast<int>(v[6]), static_cast<int32_t>(v[7]), static_cast<uint32_t>(v[8])};
-  // Only values the game can have: anything else could take it off its field.
-  const bool ok = v[0] >= 2 && v[0] <= game::kMaxX && v[0] % 2 == 0 && v[1] >= 2 &&
-                  v[1] <= game::kMaxY && v[1] % 2 == 0 && (v[5] == 6 || v[5] == 8) &&
-                  (v[6] == 0 || v[6] == 1) && v[2] == v[0] * v[1] / v[5] && v[3] >= 0 &&
-                  v[3] <= v[0] / 2 && v[4] >= 0 && v[4] <= v[1] / 2 && v[7] >= INT32_MIN &&
-                  v[7] <= INT32_MAX && v[8] >= 0 && v[8] <= UINT32_MAX;
-  if (!ok) error = "the state holds values the game cannot have";
-  return ok;
-}
-
-void apply(const State& s, Gorvel& g, platform::Pc& pc) {
-  g.Nx = static_cast<game::int16>(s.Nx);
-  g.Ny = static_cast<game::int16>(s.Ny);
-  g.Nm = static_cast<game::int16>(s.Nm);
-  g.Ndx = static_cast<game::int16>(s.Ndx);
-  g.Ndy = static_cast<game::int16>(s.Ndy);
-  g.Deel = static_cast<game::int16>(s.Deel);
-  g.Eigen = static_cast<game::int16>(s.Eigen);
-  g.vorig = s.vorig;
-  g.Dood = 1;
-  pc.srand(s.rand);
-}
 
 // The header lines about the game a recording holds: what was chosen for its first round, and
 // how many levels it reached.
@@ -115,35 +50,6 @@ std::string duration(int64_t ms) {
     std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
                   static_cast<long long>(s % 60));
   return text;
-}
-
-// A checksum of the field and of the state that ends a round.
-uint32_t game_sum(const Gorvel& g) {
-  uint32_t h = platform::replay::sum(nullptr, 0);
-  // Little-endian, whatever the machine's order, so a sum means the same on every build.
-  auto add = [&h](int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                          static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    h = platform::replay::sum(b, 4, h);
-  };
-  for (int32_t v : {int32_t{g.Nx}, int32_t{g.Ny}, int32_t{g.Nm}}) add(v);
-  for (int a = 0; a < g.Nx; ++a) h = platform::replay::sum(g.veld[a], static_cast<size_t>(g.Ny), h);
-  for (int32_t v :
-       {int32_t{g.nv}, int32_t{g.nm}, int32_t{g.np}, g.klok, g.over, g.vorig, int32_t{g.Dood},
-        int32_t{g.x}, int32_t{g.y}, int32_t{g.dx}, int32_t{g.dy}, int32_t{g.Ndx}, int32_t{g.Ndy}})
-    add(v);
-  return h;
-}
-
-// The header line a recording of a later game starts from: what the game carries from one game
-// to the next (the field's size and window, the settings, the last time shown) and the random
-// generator's state.
-void state_line(const Gorvel& g, const platform::Pc& pc, char* out, int size) {
-  std::snprintf(out, static_cast<size_t>(size),
-                "Nx=%d Ny=%d Nm=%d Ndx=%d Ndy=%d Deel=%d Eigen=%d vorig=%d rand=%u", g.Nx, g.Ny,
-                g.Nm, g.Ndx, g.Ndy, g.Deel, g.Eigen, static_cast<int>(g.vorig),
-                static_cast<unsigned>(pc.rand_state()));
 }
 
 }  // namespace
@@ -178,7 +84,6 @@ void Recording::attach(platform::Pc& pc, Gorvel& g) {
   pc_ = &pc;
   game_ = &g;
   pc.set_tape(&recorder_);
-  recorder_.points_from(&g.np);
   g.follow = [this](Gorvel::Moment m) { follow(m); };
 }
 
@@ -187,6 +92,7 @@ void Recording::save_on_crash() {
 }
 
 void Recording::follow(Gorvel::Moment m) {
+  recorder_.set_points(game_->np);
   switch (m) {
     case Gorvel::Moment::kRoundBegun:
       recorder_.keep();
@@ -194,14 +100,14 @@ void Recording::follow(Gorvel::Moment m) {
       about(recorder_, first_, rounds_);
       break;
     case Gorvel::Moment::kRoundOver:
-      recorder_.round(game_sum(*game_));
+      recorder_.round(game::controle(*game_));
       break;
     case Gorvel::Moment::kRoundScored:
       if (!game_->Dood) break;
       recorder_.over(pc_->screen());
       keep();
       char state[256];
-      state_line(*game_, *pc_, state, sizeof state);
+      Toestand::van(*game_).schrijf(state, sizeof state);
       recorder_.begin_at_menu(state, pc_->keys());
       rounds_ = 0;
       break;
@@ -210,17 +116,19 @@ void Recording::follow(Gorvel::Moment m) {
 
 void Recording::keep() {
   if (!recorder_.worth_keeping()) return;
-  if (shelf_.save(recorder_)) {
-    shelf_.prune();
+  char name[256];
+  if (shelf_.save(recorder_, name, sizeof name)) {
+    shelf_.prune(platform::replay::Shelf::kKept, name);
   } else if (!warned_) {
     warned_ = true;
-    std::fprintf(stderr, "gorvel: cannot keep the game's recording in %s: %s\n", shelf_.dir(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "gorvel: cannot keep the game's recording in %s: %s\n",
+                 platform::replay::shown(shelf_.dir(), PATH_MAX).c_str(), std::strerror(errno));
   }
 }
 
 void Recording::finish(int status, int signal, const platform::Screen& screen) {
   platform::replay::disarm_crash_save(recorder_);
+  if (game_) recorder_.set_points(game_->np);
   if (!recorder_.ended()) recorder_.quit(status, signal, screen);
   keep();
 }
@@ -231,10 +139,11 @@ Playback::Playback() = default;
 Playback::~Playback() = default;
 
 bool Playback::load(const char* path, std::string& error) {
-  name_ = path;
+  // The path is shown as safely as the file's own text.
+  const std::string shown_path = platform::replay::shown(path, PATH_MAX);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = std::string(path) + ": " + std::strerror(errno);
+    error = shown_path + ": " + std::strerror(errno);
     return false;
   }
   std::string text;
@@ -242,16 +151,16 @@ bool Playback::load(const char* path, std::string& error) {
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<size_t>(in.gcount()));
     if (static_cast<long>(text.size()) > kMaxFile) {
-      error = std::string(path) + ": too large for a recording";
+      error = shown_path + ": too large for a recording";
       return false;
     }
   }
   if (in.bad()) {
-    error = std::string(path) + ": " + std::strerror(errno);
+    error = shown_path + ": " + std::strerror(errno);
     return false;
   }
   if (!load_text(text, error)) {
-    error = std::string(path) + ": " + error;
+    error = shown_path + ": " + error;
     return false;
   }
   return true;
@@ -267,12 +176,26 @@ bool Playback::load_text(std::string_view text, std::string& error) {
                    : ": a recording from the menu needs the state it starts from");
     return false;
   }
-  State s;
-  if (state && !parse_state(state->value, s, error)) {
-    error = "line " + std::to_string(state->number) + ": " + error;
-    return false;
+  if (!state) return true;
+  std::string_view word;
+  const std::string at = "line " + std::to_string(state->number) + ": ";
+  switch (Toestand::lees(state->value, start_, word)) {
+    case Toestand::Fout::kGeen:
+      return true;
+    case Toestand::Fout::kOnbekend:
+      error = at + "'" + platform::replay::shown(word) + "' is not one of the state's values";
+      break;
+    case Toestand::Fout::kGeenGetal:
+      error = at + "'" + platform::replay::shown(word) + "' is not a number";
+      break;
+    case Toestand::Fout::kOntbreekt:
+      error = at + "the state has no " + std::string(word);
+      break;
+    case Toestand::Fout::kOnmogelijk:
+      error = at + "the state holds values the game cannot have";
+      break;
   }
-  return true;
+  return false;
 }
 
 const std::map<std::string, std::vector<uint8_t>>& Playback::written() const {
@@ -293,7 +216,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
   files_ = std::make_unique<platform::replay::PlayedFiles>(*player_);
   pc_ = std::make_unique<platform::Pc>(*on, *speaker, *files_, program_path);
   pc_->after_first_screen = std::move(first_screen);
-  player_->attach(*pc_);
+  player_->show(pc_->screen(), [this] { pc_->present(); });
   pc_->set_tape(player_.get());
   game_ = std::make_unique<Gorvel>(*pc_);
   Gorvel& g = *game_;
@@ -303,7 +226,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
         player_->round_begun();
         break;
       case Gorvel::Moment::kRoundOver:
-        player_->round(game_sum(g));
+        player_->round(game::controle(g));
         break;
       case Gorvel::Moment::kRoundScored:
         if (g.Dood) player_->over(pc_->screen());
@@ -316,10 +239,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
   Outcome out;
   try {
     if (recording_.from_menu) {
-      State s;
-      std::string error;
-      parse_state(recording_.find("state")->value, s, error);
-      apply(s, g, *pc_);
+      start_.zet(g);
       g.spel();
     } else {
       g.main();
@@ -333,8 +253,10 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
     }
   } catch (const Stop& s) {
     what = s.what;
-    if (s.why == Stop::kEnd) {
-      how = player_->finished() && what == "the game is over" ? kTrue : kTrueToEnd;
+    if (s.why == Stop::kOver) {
+      how = kTrue;
+    } else if (s.why == Stop::kEnd) {
+      how = kTrueToEnd;
     } else if (s.why == Stop::kDiverged) {
       how = kDiverged;
       out.status = 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/gorvel.hpp"
+#include "game/toestand.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/replay/files.hpp"
@@ -85,7 +86,7 @@ class Playback {
 
  private:
   platform::replay::Recording recording_;
-  std::string name_ = "recording";
+  game::Toestand start_;  // where a recording made from the menu starts
   std::unique_ptr<platform::Backend> headless_;
   std::unique_ptr<platform::replay::Player> player_;
   std::unique_ptr<platform::replay::PlayedFiles> files_;

@@ -1,5 +1,6 @@
 #include "platform/replay/lines.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -15,7 +16,14 @@ constexpr const char* kHeaderKeys[] = {"program", "began",      "seed",  "clock"
                                        "state",   "difficulty", "field", "levels", "points"};
 constexpr size_t kMaxRead = 1 << 16;  // more than any score file the game reads
 constexpr size_t kMaxKeys = 256;      // the keyboard buffer's size
-constexpr uint64_t kMaxCalls = 1ull << 62;
+// No game makes its calls faster than this: the PC sleeps in a call that finds no key, and the
+// busiest loops make a few hundred calls a tick.
+constexpr uint64_t kCallsPerTick = 2048;
+// The calls a playback may take, for the file's size: ten hours idle at the title whatever the
+// size, and far more than any line of a real game holds for each byte of it. A short file
+// can make no long work.
+constexpr uint64_t kCallsAtLeast = uint64_t{1} << 26;
+constexpr uint64_t kCallsPerByte = 4096;
 
 struct Fault {
   std::string what;
@@ -40,7 +48,7 @@ T number(std::string_view w, T lo, T hi, const char* what) {
   T v{};
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi)
-    throw Fault{std::string(what) + " '" + std::string(w) + "' is not a number from " +
+    throw Fault{std::string(what) + " '" + shown(w) + "' is not a number from " +
                 std::to_string(lo) + " to " + std::to_string(hi)};
   return v;
 }
@@ -49,7 +57,7 @@ uint32_t hex_sum(std::string_view w) {
   uint32_t v = 0;
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 16);
   if (w.size() != 8 || ec != std::errc() || end != w.data() + w.size())
-    throw Fault{"checksum '" + std::string(w) + "' is not 8 hexadecimal digits"};
+    throw Fault{"checksum '" + shown(w) + "' is not 8 hexadecimal digits"};
   return v;
 }
 
@@ -64,19 +72,19 @@ std::string file_name(std::string_view w) {
   if (w.size() > 64) throw Fault{"file name too long"};
   for (char c : w)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
-      throw Fault{"'" + std::string(w) + "' is not a file name without a directory"};
+      throw Fault{"'" + shown(w) + "' is not a file name without a directory"};
   return std::string(w);
 }
 
 bool yes_no(std::string_view w, const char* yes, const char* no) {
   if (w == yes) return true;
   if (w == no) return false;
-  throw Fault{"'" + std::string(w) + "' is neither " + yes + " nor " + no};
+  throw Fault{"'" + shown(w) + "' is neither " + yes + " nor " + no};
 }
 
 void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
   if (w.size() < lo || w.size() > hi)
-    throw Fault{"'" + std::string(w[2]) + "' takes " +
+    throw Fault{"'" + shown(w[2]) + "' takes " +
                 (lo == hi ? std::to_string(lo - 3)
                           : std::to_string(lo - 3) + " to " + std::to_string(hi - 3)) +
                 " values, not " + std::to_string(w.size() - 3)};
@@ -91,7 +99,7 @@ Line body_line(const std::vector<std::string_view>& w) {
   int k = 0;
   while (k < static_cast<int>(std::size(kWords)) && w[2] != kWords[k]) ++k;
   if (k == static_cast<int>(std::size(kWords)))
-    throw Fault{"'" + std::string(w[2]) + "' is not a kind of line this program knows"};
+    throw Fault{"'" + shown(w[2]) + "' is not a kind of line this program knows"};
   l.kind = static_cast<Kind>(k);
   switch (l.kind) {
     case Kind::kClock:
@@ -165,10 +173,13 @@ void header_line(const std::vector<std::string_view>& w, Recording& out, int num
   std::string_view key = w[0];
   bool known = false;
   for (const char* k : kHeaderKeys) known |= key == k;
-  if (!known) throw Fault{"'" + std::string(key) + "' is not a header this program knows"};
-  if (out.find(key)) throw Fault{"a second '" + std::string(key) + "' line"};
+  if (!known) throw Fault{"'" + shown(key) + "' is not a header this program knows"};
+  if (out.find(key)) throw Fault{"a second '" + shown(key) + "' line"};
   std::string value;
-  for (size_t k = 1; k < w.size(); ++k) value += (k > 1 ? " " : "") + std::string(w[k]);
+  for (size_t k = 1; k < w.size(); ++k) {
+    if (k > 1) value += ' ';
+    value += w[k];
+  }
   if (key == "seed") {
     if (w.size() != 2) throw Fault{"the seed is one number"};
     out.seed = number<int64_t>(w[1], 0, std::numeric_limits<int64_t>::max(), "seed");
@@ -203,7 +214,8 @@ bool read(std::string_view text, Recording& out, std::string& error) {
   int number_ = 0;
   bool in_body = false;
   uint64_t calls = 0;
-  int64_t last_clock = -1;
+  int64_t last_clock = -1, last_tick = 0;
+  const uint64_t budget = kCallsAtLeast + kCallsPerByte * text.size();
   try {
     size_t at = 0;
     if (text.find('\0') != std::string_view::npos) {
@@ -219,7 +231,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (number_ == 1) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.starts_with("gorvel replay ") && line != "gorvel replay 1")
-          throw Fault{"recorded in format '" + std::string(line.substr(14)) +
+          throw Fault{"recorded in format '" + shown(line.substr(14)) +
                       "'; this program reads format 1"};
         if (line != "gorvel replay 1") throw Fault{"not a gorvel replay"};
         continue;
@@ -234,7 +246,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       }
       if (!in_body && !out.find("from"))
         throw Fault{"the header says nothing of where it starts ('from')"};
-      if (!in_body) last_clock = out.clock;
+      if (!in_body) last_clock = last_tick = out.clock;
       in_body = true;
       Line l = body_line(w);
       l.number = number_;
@@ -245,8 +257,11 @@ bool read(std::string_view text, Recording& out, std::string& error) {
         last_clock = l.tick;
       }
       l.call = calls + l.gap;
-      if (l.last_call() > kMaxCalls) throw Fault{"too many calls"};
       calls = l.last_call();
+      last_tick = std::max<int64_t>(last_tick, l.tick);
+      if (calls > static_cast<uint64_t>(last_tick - out.clock + 1) * kCallsPerTick)
+        throw Fault{"more calls than a game makes in the time the recording has gone on"};
+      if (calls > budget) throw Fault{"more calls than a recording of this size holds"};
       out.lines.push_back(std::move(l));
     }
     if (number_ == 0) throw Fault{"not a gorvel replay (an empty file)"};
@@ -260,6 +275,51 @@ bool read(std::string_view text, Recording& out, std::string& error) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence of one printable character at `s`, or 0.
+size_t printable_utf8(std::string_view s) {
+  const auto b = [&s](size_t k) { return static_cast<uint8_t>(s[k]); };
+  size_t n = b(0) >= 0xf0 && b(0) <= 0xf4 ? 4 : b(0) >= 0xe0 ? 3 : b(0) >= 0xc2 ? 2 : 0;
+  if (n == 0 || n > s.size()) return 0;
+  uint32_t cp = b(0) & (0x7f >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xc0) != 0x80) return 0;
+    cp = cp << 6 | (b(k) & 0x3f);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+  return cp >= 0x80 && cp <= 0x9f ? 0 : n;  // the C1 controls act like escapes on a terminal
+}
+
+}  // namespace
+
+std::string shown(std::string_view text, size_t max) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  size_t k = 0;
+  while (k < text.size() && k < max) {
+    const auto c = static_cast<uint8_t>(text[k]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++k;
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++k;
+    } else if (size_t n = c >= 0x80 ? printable_utf8(text.substr(k)) : 0) {
+      out.append(text.substr(k, n));
+      k += n;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++k;
+    }
+  }
+  if (k < text.size()) out += "...";
+  return out;
 }
 
 uint32_t sum(const void* data, size_t n, uint32_t h) {

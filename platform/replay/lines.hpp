@@ -77,6 +77,11 @@ struct Recording {
 // the line at fault.
 bool read(std::string_view text, Recording& out, std::string& error);
 
+// Text from a recording (or a path) made safe to show on a terminal or in a log: control
+// bytes, bytes that are no UTF-8 and the C1 controls become \xNN, a backslash \\, and the
+// text is cut after `max` bytes of the original with "...".
+std::string shown(std::string_view text, size_t max = 40);
+
 // Checksums: FNV-1a over bytes, and over a screen's cells, cursor and colour.
 uint32_t sum(const void* data, size_t n, uint32_t h = 2166136261u);
 uint32_t screen_sum(const Screen& screen);

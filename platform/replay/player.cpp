@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc.hpp"
+#include "platform/path.hpp"
 
 namespace platform::replay {
 
@@ -13,11 +13,6 @@ namespace {
 constexpr int64_t kAheadMs = 10;
 // At full speed the keys that stop playback are looked for every so many calls.
 constexpr uint32_t kLookEvery = 4096;
-
-const char* base_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
 
 std::string what_is(const Line& l) {
   switch (l.kind) {
@@ -106,7 +101,7 @@ const Line& Player::expect(Kind kind, const char* doing) {
 }
 
 void Player::end_here(const Line& line) {
-  if (line.kind == Kind::kQuit && pc_ && screen_sum(pc_->screen()) != line.sum)
+  if (line.kind == Kind::kQuit && screen_ && screen_sum(*screen_) != line.sum)
     diverged(&line, "the screen differs from the one the recording ends on");
   std::string how;
   if (line.kind == Kind::kQuit)
@@ -276,7 +271,7 @@ void Player::over(const Screen& screen) {
     diverged(&l, "the screen differs from the one the recording ends on");
   next();
   finished_ = true;
-  throw Stop{Stop::kEnd, "the game is over"};
+  throw Stop{Stop::kOver, "the game is over"};
 }
 
 void Player::pace_tick(int32_t tick) {
@@ -291,7 +286,7 @@ void Player::pace() {
       real_start_ + static_cast<int64_t>(static_cast<double>(vms_ - vms_start_) / speed_);
   int64_t now = live_->now_ms();
   if (due - now < kAheadMs) return;
-  if (pc_) pc_->present();
+  if (present_) present_();
   while (now < due) {
     live_->wait(stop_keys_, due);
     look_at_keys();

@@ -3,6 +3,7 @@
 // when it was played, while the player checks that it goes the same way.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,17 +11,13 @@
 #include "platform/replay/lines.hpp"
 #include "platform/replay/tape.hpp"
 
-namespace platform {
-class Pc;
-}
-
 namespace platform::replay {
 
-// Thrown through the game when playback ends before the game does: the recording's end is
-// reached, the game went another way, or a key stopped it. Not a std::exception: the game's own
-// code catches none of it.
+// Thrown through the game when playback ends before the program does: the game is over where
+// the recording says (it ran true), the recording ends before the game did, the game went
+// another way, or a key stopped it. Not a std::exception: the game's own code catches none of it.
 struct Stop {
-  enum Why { kEnd, kDiverged, kKey, kEsc } why;
+  enum Why { kOver, kEnd, kDiverged, kKey, kEsc } why;
   std::string what;  // kEnd: how the recording ends; kDiverged: where and how the game left it
 };
 
@@ -30,12 +27,12 @@ class Player : public Tape {
   // playback; null plays as fast as it can with nothing shown. `speed` is how many times as
   // fast as it was played; 0 for as fast as it can. `recording` must outlive the player.
   Player(const Recording& recording, Backend* live, double speed);
-  // The Pc the game plays on: its screen is checked where the recording ends, and shown before
-  // each pause.
-  void attach(Pc& pc) { pc_ = &pc; }
-
-  // What the game was told at the start of a recording made from the menu.
-  int32_t clock_at_start() const { return recording_.clock; }
+  // The screen the game draws on, checked where the recording ends, and how to show it: before
+  // each pause. Both must outlive the player.
+  void show(const Screen& screen, std::function<void()> present) {
+    screen_ = &screen;
+    present_ = std::move(present);
+  }
 
   // The score files, as they were read and written then. Nothing is written now; what the game
   // writes is kept in `written`, by file name.
@@ -84,7 +81,8 @@ class Player : public Tape {
   const Recording& recording_;
   Backend* live_;
   double speed_;
-  Pc* pc_ = nullptr;
+  const Screen* screen_ = nullptr;
+  std::function<void()> present_;
   size_t line_ = 0;
   uint32_t run_ = 0;  // readings of the current clock line already given
   uint64_t calls_ = 0;

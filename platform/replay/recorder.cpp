@@ -197,12 +197,6 @@ bool Recorder::ended() const {
   return n > 0 && is_end(events_[static_cast<size_t>(n) - 1].kind);
 }
 
-int Recorder::points() const {
-  if (!points_) return 0;
-  const int p = *points_;
-  return p < 0 ? 0 : p;
-}
-
 Recorder::Event* Recorder::add(Kind kind, int32_t tick) {
   if (ended()) return nullptr;
   const int n = used_.load(std::memory_order_relaxed);
@@ -347,7 +341,7 @@ void Recorder::name_of(const char* path, uint32_t& at) {
 }
 
 void Recorder::read(const char* path, const uint8_t* data, int n) {
-  uint32_t at, rest;
+  uint32_t at = 0, rest = 0;
   name_of(path, at);
   const uint32_t len = n > 0 ? static_cast<uint32_t>(n) : 0;
   uint8_t* b = keep_bytes(sizeof(int32_t) + len, rest);
@@ -362,7 +356,7 @@ void Recorder::read(const char* path, const uint8_t* data, int n) {
 }
 
 void Recorder::wrote(const char* path, int made, uint32_t made_sum, bool ok) {
-  uint32_t at, rest;
+  uint32_t at = 0, rest = 0;
   name_of(path, at);
   uint8_t* b = keep_bytes(sizeof(int32_t) + sizeof(uint32_t), rest);
   if (!b) return;

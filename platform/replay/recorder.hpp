@@ -36,8 +36,8 @@ class Recorder : public Tape {
 
   // The program's version for the header; must outlive the recorder.
   void set_program(const char* version) { program_ = version; }
-  // Where the points for the file's name are read when it is written.
-  void points_from(const volatile int16_t* points) { points_ = points; }
+  // The game's points, for the file's name and header: the owner tells them as they change.
+  void set_points(int points) { points_.store(points < 0 ? 0 : points, std::memory_order_relaxed); }
 
   // A recording from the program's start.
   void begin_at_start();
@@ -62,7 +62,7 @@ class Recorder : public Tape {
   bool write(int fd) const;
   // The local date and time it began, as in its file name ("2024-06-10_14-03-22").
   const char* began() const { return began_; }
-  int points() const;
+  int points() const { return points_.load(std::memory_order_relaxed); }
 
   // Tape
   void call() override { ++calls_; }
@@ -106,7 +106,7 @@ class Recorder : public Tape {
   bool from_menu_ = false;
   bool keep_ = false;
   const char* program_ = "unknown";
-  const volatile int16_t* points_ = nullptr;
+  std::atomic<int> points_{0};  // read by a crash handler
   char began_[32] = "";
   char state_[512] = "";
   char about_[2][512] = {};

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +21,6 @@ namespace {
 
 constexpr const char* kSuffix = ".replay";
 constexpr const char* kPlace = "/gorvel/replays";
-
-bool exists(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0;
-}
 
 bool digits(const char* s, int n) {
   for (int k = 0; k < n; ++k)
@@ -60,26 +58,68 @@ bool Shelf::is_recording(const char* name) {
   return name[len - suffix - 1] != '_';
 }
 
+namespace {
+
+// Puts `from` in place as `to` unless `to` exists; false with EEXIST when it does. A file system
+// that cannot rename without replacing gets a hard link and an unlink, which cannot replace
+// either.
+bool place(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
+// A temporary file of a save: "." + a recording's name + "." + the saving process + ".tmp".
+// The process when `name` is one, else 0.
+long temp_owner(const char* name) {
+  static constexpr char kTemp[] = ".tmp";
+  const size_t len = std::strlen(name), tail = sizeof kTemp - 1;
+  if (name[0] != '.' || len <= tail + 2 || std::strcmp(name + len - tail, kTemp) != 0) return 0;
+  size_t dot = len - tail;
+  while (dot > 1 && name[dot - 1] >= '0' && name[dot - 1] <= '9') --dot;
+  if (dot == len - tail || name[dot - 1] != '.' || dot - 2 >= 255) return 0;
+  char leaf[256];
+  std::memcpy(leaf, name + 1, dot - 2);
+  leaf[dot - 2] = 0;
+  if (!Shelf::is_recording(leaf)) return 0;
+  long pid = 0;
+  for (size_t k = dot; k < len - tail && pid < 1L << 32; ++k) pid = pid * 10 + (name[k] - '0');
+  return pid;
+}
+
+// A temporary file left by a save that did not end: its process is gone, or it is a day old.
+bool abandoned(long owner, const struct stat& st) {
+  if (owner != getpid() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) return true;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - st.st_mtim.tv_sec > 24 * 3600;
+}
+
+// Which of two recordings was saved first: by the file's time, then by name.
+struct Kept {
+  struct timespec when;
+  bool spare;  // the one just saved: newer than any
+  char name[256];
+};
+
+bool older(const Kept& a, const Kept& b) {
+  if (a.spare != b.spare) return b.spare;
+  if (a.when.tv_sec != b.when.tv_sec) return a.when.tv_sec < b.when.tv_sec;
+  if (a.when.tv_nsec != b.when.tv_nsec) return a.when.tv_nsec < b.when.tv_nsec;
+  return std::strcmp(a.name, b.name) < 0;
+}
+
+}  // namespace
+
 bool Shelf::save(const Recorder& recording, char* name, int size) const {
   if (!dir_[0] || !make_dirs(dir_)) return false;
-  Path final_path;
   Path leaf;
-  for (int attempt = 1; attempt < 100; ++attempt) {
-    leaf = Path();
-    leaf.add(recording.began()).add("_").add(recording.points());
-    // A second game begun in the same second with the same points sorts after the first.
-    if (attempt > 1) leaf.add("_").add(attempt);
-    leaf.add(kSuffix);
-    final_path = Path();
-    final_path.add(dir_).add("/").add(leaf.c_str());
-    if (!final_path.ok() || !leaf.ok()) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    if (!exists(final_path.c_str())) break;
-  }
+  leaf.add(recording.began()).add("_").add(recording.points());
   Path temp;
-  temp.add(dir_).add("/.").add(leaf.c_str()).add(".").add(static_cast<long>(getpid())).add(".tmp");
+  temp.add(dir_).add("/.").add(leaf.c_str()).add(kSuffix).add(".");
+  temp.add(static_cast<long>(getpid())).add(".tmp");
   if (!temp.ok()) {
     errno = ENAMETOOLONG;
     return false;
@@ -90,7 +130,22 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
   ok = ok && fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), final_path.c_str()) == 0;
+  // Games that end in the same second with the same points each take the next free name.
+  Path final_leaf;
+  for (int attempt = 1; ok; ++attempt) {
+    final_leaf = Path(leaf.c_str());
+    if (attempt > 1) final_leaf.add("_").add(attempt);
+    final_leaf.add(kSuffix);
+    Path final_path;
+    final_path.add(dir_).add("/").add(final_leaf.c_str());
+    if (!final_path.ok()) {
+      ok = false;
+      saved = ENAMETOOLONG;
+      break;
+    }
+    if (place(temp.c_str(), final_path.c_str())) break;
+    if (errno != EEXIST || attempt >= kNames) ok = false;
+  }
   if (!ok) {
     saved = errno ? errno : saved;
     unlink(temp.c_str());
@@ -99,43 +154,64 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
   }
   int d = open(dir_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d >= 0) {
-    fsync(d);  // the rename reaches the disk with its folder
+    fsync(d);  // the new name reaches the disk with its folder
     close(d);
   }
   if (name && size > 0) {
-    size_t n = std::min(leaf.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(name, leaf.c_str(), n);
+    size_t n = std::min(final_leaf.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(name, final_leaf.c_str(), n);
     name[n] = 0;
   }
   return true;
 }
 
-// Reads the folder with getdents64 into a fixed buffer: no allocation between games.
-void Shelf::prune(int keep) const {
+// One pass over the folder, with getdents64 into a fixed buffer (no allocation between games):
+// the newest `keep` seen so far are held, and whatever falls out of them is removed at once.
+void Shelf::prune(int keep, const char* spare) const {
+  Kept newest[kKeptMost];
+  const int room = std::clamp(keep, 0, kKeptMost);
+  int held = 0;
+  int d = open(dir_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  alignas(8) char buf[8192];
   for (;;) {
-    int d = open(dir_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    int count = 0;
-    char oldest[256] = "";
-    alignas(8) char buf[8192];
-    for (;;) {
-      ssize_t n = getdents64(d, buf, sizeof buf);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        auto* e = reinterpret_cast<dirent64*>(buf + at);
-        at += e->d_reclen;
-        if (!is_recording(e->d_name)) continue;
-        ++count;
-        if (!oldest[0] || std::strcmp(e->d_name, oldest) < 0) {
-          std::strncpy(oldest, e->d_name, sizeof oldest - 1);
-          oldest[sizeof oldest - 1] = 0;
-        }
+    ssize_t n = getdents64(d, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      auto* e = reinterpret_cast<dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+      const long owner = temp_owner(e->d_name);
+      if (!owner && !is_recording(e->d_name)) continue;
+      struct stat st;
+      if (fstatat(d, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (owner) {
+        if (abandoned(owner, st)) unlinkat(d, e->d_name, 0);
+        continue;
       }
+      Kept k;
+      k.when = st.st_mtim;
+      k.spare = spare && std::strcmp(e->d_name, spare) == 0;
+      std::strncpy(k.name, e->d_name, sizeof k.name - 1);
+      k.name[sizeof k.name - 1] = 0;
+      if (held == room) {
+        if (k.spare && room == 0) continue;
+        if (room == 0 || older(k, newest[0])) {
+          unlinkat(d, k.name, 0);
+          continue;
+        }
+        unlinkat(d, newest[0].name, 0);
+        std::move(newest + 1, newest + held, newest);
+        --held;
+      }
+      int place_at = held;
+      while (place_at > 0 && older(k, newest[place_at - 1])) --place_at;
+      std::move_backward(newest + place_at, newest + held, newest + held + 1);
+      newest[place_at] = k;
+      ++held;
     }
-    const bool more = count > keep && oldest[0] && unlinkat(d, oldest, 0) == 0;
-    close(d);
-    if (!more) return;
   }
+  close(d);
 }
 
 }  // namespace platform::replay

@@ -13,6 +13,8 @@ namespace platform::replay {
 class Shelf {
  public:
   static constexpr int kKept = 20;
+  static constexpr int kKeptMost = 64;  // the most `prune` can be asked to keep
+  static constexpr int kNames = 1000;   // names tried for the games of one second and points
 
   // The folder from the environment: an XDG_STATE_HOME that is not an absolute path is ignored.
   // False when there is no home directory to put it in.
@@ -22,13 +24,16 @@ class Shelf {
   explicit Shelf(const char* dir);
   const char* dir() const { return dir_; }
 
-  // Writes `recording` to a temporary file beside its place, flushes it to the disk and renames
-  // it into place; creates the folder first when it is missing. Async-signal-safe. False on any
-  // failure (errno says why), leaving no file behind. The name it got goes into `name` when given.
+  // Writes `recording` to a temporary file beside its place, flushes it to the disk and gives
+  // it its name, never replacing a file: a name taken (by another game of the same second) makes
+  // it take the next. Creates the folder first when it is missing. Async-signal-safe. False on
+  // any failure (errno says why), leaving no file behind. The name it got goes into `name` when
+  // given.
   bool save(const Recorder& recording, char* name = nullptr, int size = 0) const;
-  // Removes the oldest recordings until `keep` are left. Only files named as recordings are
-  // counted or touched.
-  void prune(int keep = kKept) const;
+  // Removes the recordings saved first (by the file's time) until `keep` are left, never
+  // `spare` (the one just saved), and the temporary files of saves that never ended. Only
+  // regular files named as recordings, or as their temporary files, are counted or touched.
+  void prune(int keep = kKept, const char* spare = nullptr) const;
 
   // Whether `name` is named as a recording on the shelf.
   static bool is_recording(const char* name);

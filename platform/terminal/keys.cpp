@@ -11,64 +11,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-// The PC's scan codes (enhanced keyboard) of each named key: alone or with Shift, Ctrl, Alt.
-struct Scans {
-  uint8_t none, shift, ctrl, alt;
-};
-constexpr Scans kScans[] = {
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {71, 71, 119, 151},    // Home
-    {72, 72, 141, 152},    // Up
-    {73, 73, 132, 153},    // PgUp
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {79, 79, 117, 159},    // End
-    {80, 80, 145, 160},    // Down
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {15, 15, 148, 165},    // Shift-Tab
-};
-
-// Alt with a character key: Esc followed at once by the character.
-struct AltRow {
-  const char* chars;
-  uint8_t first_scan;
-};
-constexpr AltRow kAltRows[] = {
-    {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890", 120}, {"-=", 130},
-    {"[]", 26},         {";'`", 39},       {"\\", 43},      {",./", 51},
-};
-struct AltByte {
-  uint8_t byte, scan;
-};
-constexpr AltByte kAltBytes[] = {{8, 14}, {127, 14}, {13, 28}, {10, 28}, {9, 165}};
-
-}  // namespace
-
-int alt_scan(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-  for (const AltRow& row : kAltRows)
-    if (c != 0)
-      if (const char* at = std::strchr(row.chars, c)) return row.first_scan + (at - row.chars);
-  for (const AltByte& a : kAltBytes)
-    if (a.byte == c) return a.scan;
-  return -1;
-}
-
-namespace {
-
 // The common forms of key sequences, for what the terminal's description does not name.
 // CSI final bytes (after Esc [ and optional "1;mod"):
 struct FinalKey {
@@ -225,13 +167,6 @@ Decoded ss3(const uint8_t* p, int n) {
   return nothing(0);
 }
 
-int utf8_length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // A byte the terminal sends for a key with a character.
 void push_byte(uint8_t b, KeyQueue& keys) {
   switch (b) {
@@ -257,20 +192,6 @@ void push(const Decoded& d, KeyQueue& keys) {
 }
 
 }  // namespace
-
-uint8_t scan_code(Named key, Mod mod) {
-  const Scans& s = kScans[static_cast<int>(key)];
-  switch (mod) {
-    case Mod::kShift:
-      return s.shift;
-    case Mod::kCtrl:
-      return s.ctrl;
-    case Mod::kAlt:
-      return s.alt;
-    default:
-      return s.none;
-  }
-}
 
 Mod xterm_mod(int param) {
   int bits = param - 1;
@@ -374,14 +295,10 @@ int KeyDecoder::take_utf8(bool timed_out, KeyQueue& keys) {
       if ((buf_[k] & 0xC0) != 0x80) return k;
     return timed_out ? len_ : 0;
   }
-  char32_t c = buf_[0] & (0x7F >> need);
-  for (int k = 1; k < need; ++k) {
+  for (int k = 1; k < need; ++k)
     if ((buf_[k] & 0xC0) != 0x80) return k;
-    c = (c << 6) | (buf_[k] & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  bool valid = c >= kLeast[need] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-  int b = valid ? cp437_from_unicode(c) : -1;
+  char32_t c = 0;
+  const int b = utf8_next(buf_, need, c) ? cp437_from_unicode(c) : -1;
   if (b >= 0) keys.push(static_cast<uint8_t>(b));
   return need;
 }

@@ -5,44 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/keys.hpp"
 #include "platform/machine.hpp"
 
 namespace platform::terminal {
-
-// Keys without a character, and the modifiers that change their scan code.
-enum class Named : uint8_t {
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kHome,
-  kUp,
-  kPgUp,
-  kLeft,
-  kRight,
-  kEnd,
-  kDown,
-  kPgDn,
-  kInsert,
-  kDelete,
-  kBackTab,
-};
-enum class Mod : uint8_t { kNone, kShift, kCtrl, kAlt };
-
-// The PC's scan code of `key` held with `mod`.
-uint8_t scan_code(Named key, Mod mod);
-
-// The PC's scan code of Alt with the character key `c` (a letter of either case, a digit, a
-// punctuation key, Backspace, Enter or Tab), or -1 for a key Alt gives no code with.
-int alt_scan(uint8_t c);
 
 // The modifier of an xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
 Mod xterm_mod(int param);

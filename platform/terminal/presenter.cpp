@@ -2,11 +2,6 @@
 
 namespace platform::terminal {
 
-bool cursor_shown(const Screen& screen, const ShowState& state) {
-  if (state.line_input) return true;
-  return (screen.at(screen.cursor_x(), screen.cursor_y()).attr & 0x0F) != 0;
-}
-
 bool Presenter::update(const Screen& screen, const ShowState& state, CellSink& out) {
   int col = screen.cursor_x(), row = screen.cursor_y();
   bool on = cursor_shown(screen, state);

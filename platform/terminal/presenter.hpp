@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/cursor.hpp"
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
 
@@ -18,10 +19,8 @@ class CellSink {
   virtual void cursor(int col, int row, bool shown) = 0;
 };
 
-// The terminal's cursor stands on the model's cursor and is shown only where that cell's
-// foreground is not black (the game parks it on black cells to hide it), and always while a
-// line is typed.
-bool cursor_shown(const Screen& screen, const ShowState& state);
+// The terminal's cursor stands on the model's cursor and shows where the PC's would.
+using platform::cursor_shown;
 
 class Presenter {
  public:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/cp437.hpp"
-#include "platform/window/utf8.hpp"
+#include "platform/keys.hpp"
 
 namespace platform::window {
 

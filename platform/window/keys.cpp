@@ -3,15 +3,11 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
-#include "platform/terminal/keys.hpp"
-#include "platform/window/utf8.hpp"
+#include "platform/keys.hpp"
 
 namespace platform::window {
 
 namespace {
-
-using terminal::Mod;
-using terminal::Named;
 
 struct NamedKey {
   SDL_Keycode sym;
@@ -70,7 +66,7 @@ KeyCodes key_down(const SDL_KeyboardEvent& e, const SDL_Event* next) {
   const Mod m = alt ? Mod::kAlt : ctrl ? Mod::kCtrl : mod & KMOD_SHIFT ? Mod::kShift : Mod::kNone;
 
   if (int key = named(sym, mod); key >= 0) {
-    add_extended(k, terminal::scan_code(static_cast<Named>(key), m));
+    add_extended(k, scan_code(static_cast<Named>(key), m));
   } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
     if (alt)
       k.fullscreen = true;
@@ -80,21 +76,21 @@ KeyCodes key_down(const SDL_KeyboardEvent& e, const SDL_Event* next) {
     add(k, 27);
   } else if (sym == SDLK_BACKSPACE) {
     if (alt)
-      add_extended(k, static_cast<uint8_t>(terminal::alt_scan(8)));
+      add_extended(k, static_cast<uint8_t>(alt_scan(8)));
     else
       add(k, 8);
   } else if (sym == SDLK_TAB) {
     if (m == Mod::kNone)
       add(k, 9);
     else
-      add_extended(k, terminal::scan_code(Named::kBackTab, m));
+      add_extended(k, scan_code(Named::kBackTab, m));
   } else if (ctrl && (sym == 'c' || sym == SDLK_PAUSE)) {
     k.interrupt = true;
   } else if (sym >= ' ' && sym < 0x7F) {
     const bool text_follows = next && next->type == SDL_TEXTINPUT;
     if (alt) {
       if (text_follows && first_char(next->text) != static_cast<char32_t>(sym)) return k;
-      if (int scan = terminal::alt_scan(static_cast<uint8_t>(sym)); scan >= 0)
+      if (int scan = alt_scan(static_cast<uint8_t>(sym)); scan >= 0)
         add_extended(k, static_cast<uint8_t>(scan));
     } else if (ctrl) {
       if (sym >= 'a' && sym <= 'z')

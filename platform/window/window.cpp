@@ -16,12 +16,6 @@ namespace platform::window {
 
 namespace {
 
-// The VGA's 70 frames a second: the attribute blink shows 16 frames and hides 16, the cursor
-// toggles every 8.
-constexpr int kFramesPerSecond = 70;
-constexpr int kCursorFrames = 8;
-constexpr int kBlinkFrames = 16;
-
 // The keyboard buffer holds one byte less than its size.
 constexpr int kKeyRoom = 255;
 
@@ -31,15 +25,6 @@ constexpr int kBlockedRetryMs = 10;
 int64_t steady_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t phase_at(int64_t ms) {
-  return ms * kFramesPerSecond / 1000 / kCursorFrames;
-}
-
-int64_t phase_start_ms(int64_t phase) {
-  const int64_t frame = phase * kCursorFrames;
-  return (frame * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
 }
 
 // Pointer and keyboard events the game has no use for would only wake it.
@@ -235,12 +220,7 @@ int64_t Window::next_change(int64_t now) const {
     if (at >= 0 && (t < 0 || at < t)) t = at;
   };
   sooner(beep_end_ms_);
-  if (!picture_open_ && cells_current_) {
-    const int64_t phase = phase_at(now);
-    if (cursor_shows_) sooner(phase_start_ms(phase + 1));
-    // Blinking changes every other phase of the cursor's.
-    if (blinks_) sooner(phase_start_ms(phase + (phase % 2 ? 1 : 2)));
-  }
+  if (!picture_open_) sooner(presenter_.next_change(now));
   return t;
 }
 
@@ -263,70 +243,20 @@ void Window::tend(int64_t now) {
     beep_end_ms_ = -1;
     if (speaker_) speaker_->off();
   }
-  if (!picture_open_ && cells_current_ && phase_at(now) != phase_drawn_) draw_text();
+  if (!picture_open_ && presenter_.due(now)) draw_text();
 }
 
 void Window::present(const Screen& screen, const ShowState& state) {
-  if (cells_current_ && &screen == screen_seen_ && screen.version() == version_seen_ &&
-      screen.cursor_x() == cursor_col_ && screen.cursor_y() == cursor_row_ &&
-      state.line_input == line_input_)
-    return;
-  screen_seen_ = &screen;
-  version_seen_ = screen.version();
-  cursor_col_ = screen.cursor_x();
-  cursor_row_ = screen.cursor_y();
-  line_input_ = state.line_input;
-  blinks_ = false;
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) {
-      const Cell cell = screen.at(c + 1, r + 1);
-      cells_[r][c] = cell;
-      if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
-        for (int y = 0; y < Font::kHeight && !blinks_; ++y) blinks_ = cell_row(font_, cell.ch, y);
-    }
-  cells_current_ = true;
-  if (!picture_open_) draw_text();
+  if (presenter_.take(screen, state) && !picture_open_) draw_text();
 }
 
 void Window::draw_text() {
   if (!surface_) return;
-  const int64_t now = now_ms();
-  const int64_t phase = phase_at(now);
-  const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
-  const bool cursor_on = phase % 2 == 0;
-  const Cell& at_cursor = cells_[cursor_row_ - 1][cursor_col_ - 1];
-  const uint8_t bg_at_cursor = (at_cursor.attr >> 4) & 7;
-  uint8_t cursor_ink = at_cursor.attr & 0x0F;
-  // The cursor takes its cell's colour, so on a black cell it does not show, as on the PC;
-  // while a line is typed it always shows, in the console's own grey if need be.
-  if (cursor_ink == bg_at_cursor && line_input_) cursor_ink = 7;
-  cursor_shows_ = cursor_ink != bg_at_cursor;
-
-  if (SDL_MUSTLOCK(shadow_ ? shadow_ : surface_)) SDL_LockSurface(shadow_ ? shadow_ : surface_);
+  SDL_Surface* target = shadow_ ? shadow_ : surface_;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   Rect rows[kRows];
-  int n = 0;
-  for (int r = 0; r < kRows; ++r) {
-    int first = -1, last = -1;
-    for (int c = 0; c < kCols; ++c) {
-      const Cell& cell = cells_[r][c];
-      Look look;
-      look.ch = cell.ch;
-      look.bg = (cell.attr >> 4) & 7;
-      look.fg = (cell.attr & kBlink) && !blink_on ? look.bg : cell.attr & 0x0F;
-      if (cursor_on && cursor_shows_ && c + 1 == cursor_col_ && r + 1 == cursor_row_)
-        look.cursor = static_cast<int8_t>(cursor_ink);
-      if (shown_valid_ && look == shown_[r][c]) continue;
-      shown_[r][c] = look;
-      const Rect at = painter_.cell(font_, c, r, look);
-      if (first < 0) first = at.x;
-      last = at.x + at.w;
-      rows[n] = {first, at.y, last - first, at.h};
-    }
-    if (first >= 0) ++n;
-  }
-  if (SDL_MUSTLOCK(shadow_ ? shadow_ : surface_)) SDL_UnlockSurface(shadow_ ? shadow_ : surface_);
-  shown_valid_ = true;
-  phase_drawn_ = phase;
+  const int n = presenter_.draw(now_ms(), painter_, rows);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (n) show(rows, n);
 }
 
@@ -372,11 +302,11 @@ void Window::new_surface() {
   painter_.target(static_cast<uint32_t*>(target->pixels), target->pitch, width_, height_, colours);
   painter_.clear();
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  shown_valid_ = false;
+  presenter_.invalidate();
   picture_drawn_ = false;
   if (picture_open_ && picture_)
     draw_picture();
-  else if (cells_current_ && !picture_open_)
+  else if (!picture_open_)
     draw_text();
   const Rect all = {0, 0, width_, height_};
   show(&all, 1);
@@ -418,8 +348,7 @@ void Window::draw_picture() {
 void Window::close_picture() {
   picture_open_ = false;
   // The text screen comes back blank, and the game draws it anew.
-  cells_current_ = false;
-  shown_valid_ = false;
+  presenter_.forget();
   if (!surface_) return;
   SDL_Surface* target = shadow_ ? shadow_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);

@@ -14,6 +14,7 @@
 #include "platform/window/font.hpp"
 #include "platform/window/keys.hpp"
 #include "platform/window/painter.hpp"
+#include "platform/window/presenter.hpp"
 
 namespace platform::window {
 
@@ -94,18 +95,7 @@ class Window : public Backend {
   int64_t beep_end_ms_ = -1;
   std::atomic<int64_t> updates_{0};
 
-  // The text screen last presented, and how each cell was last drawn.
-  Cell cells_[kRows][kCols];
-  int cursor_col_ = 1, cursor_row_ = 1;
-  bool line_input_ = false;
-  const Screen* screen_seen_ = nullptr;
-  uint64_t version_seen_ = 0;
-  bool cells_current_ = false;  // false from the end of a picture until the next screen
-  Look shown_[kRows][kCols];
-  bool shown_valid_ = false;
-  int64_t phase_drawn_ = -1;  // the cursor's phase (blink's is every other) last drawn
-  bool blinks_ = false;       // a glyph that blinks shows on the screen
-  bool cursor_shows_ = false;
+  Presenter presenter_{font_};
 
   bool picture_open_ = false;
   std::unique_ptr<Frame> picture_;  // the picture on show

@@ -2,7 +2,8 @@
 # Recordings with the real program in a real terminal (tmux, 80 x 25): a game played is kept
 # in the state folder; played back it shows its board, ends with its line on the terminal given
 # back and status 0; a key stops it, Esc with status 1; --check needs no terminal; a damaged
-# file is refused in one line with status 2; --no-record keeps nothing.
+# file is refused in one line with status 2, a hostile one with its bytes escaped; --no-record
+# keeps nothing; pruning is one pass; kills around a save leave no torn file.
 set -u
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tmux.sh"
@@ -56,6 +57,32 @@ wait_for "Velden: 0/128" || fail "no standard round"
 t send-keys -t game Escape
 exit_status >/dev/null
 [ "$(ls "$shelf")" = "$(basename "$recording")" ] || fail "--no-record kept a recording"
+
+# A hostile file's text reaches the terminal escaped.
+printf 'gorvel replay \033]0;PWNED\007\033[?1049h\n' > "$work/hostile.replay"
+out=$("$bin" --replay "$work/hostile.replay" --check 2>&1)
+[ $? = 2 ] || fail "a hostile recording did not give status 2"
+[ "$out" = "gorvel: $work/hostile.replay: line 1: recorded in format '\\x1b]0;PWNED\\x07\\x1b[?1049h'; this program reads format 1" ] ||
+  fail "a hostile recording: $(printf %q "$out")"
+
+# Two thousand recordings are pruned to twenty in one pass over the folder.
+for k in $(seq 1000 2999); do : > "$shelf/2020-01-01_00-00-00_$k.replay"; done
+real_bin=$bin
+printf '#!/bin/sh\nexec strace -f -qq -e trace=openat -o "%s" "%s" "$@"\n' "$work/trace" "$real_bin" > "$work/traced"
+chmod +x "$work/traced"
+bin=$work/traced
+start_standard_round
+t send-keys -t game Escape
+exit_status >/dev/null
+bin=$real_bin
+[ "$(ls "$shelf" | grep -c '\.replay$')" = 20 ] || fail "not twenty recordings kept of two thousand"
+scans=$(grep -c 'replays", O_RDONLY|O_CLOEXEC|O_DIRECTORY' "$work/trace")
+[ "$scans" -le 2 ] || fail "the recordings' folder was opened $scans times to prune it"
+
+# Killed around the save by KILL, SEGV, TERM and HUP: every recording whole or absent, and no
+# temporary file left once the next game is saved.
+python3 "$(dirname "$0")/../replay/kills.py" "$bin" 24 "$$" > "$work/kills" ||
+  fail "kills: $(grep FAIL "$work/kills" | head -3)"
 
 [ "$failures" = 0 ] && echo "replay: all passed"
 exit "$failures"

@@ -19,9 +19,9 @@
 namespace {
 
 using platform::KeyQueue;
+using platform::Mod;
+using platform::Named;
 using platform::terminal::KeyDecoder;
-using platform::terminal::Mod;
-using platform::terminal::Named;
 
 std::vector<uint8_t> take_keys(KeyQueue& q) {
   std::vector<uint8_t> codes;

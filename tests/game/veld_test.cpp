@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Generation,
                                          Size{2, 4, 6, 1}, Size{16, 8, 8, 16}, Size{16, 8, 6, 21},
                                          Size{18, 14, 8, 31}, Size{160, 120, 8, 2400},
                                          Size{160, 120, 6, 3200}),
-                         [](const auto& info) {
-                           const Size& s = info.param;
+                         [](const auto& test) {
+                           const Size& s = test.param;
                            return std::to_string(s.nx) + "x" + std::to_string(s.ny) + "_Deel" +
                                   std::to_string(s.deel);
                          });

@@ -150,9 +150,9 @@ TEST_P(MenuSettings, ShowTheFieldTheMinesAndTheTime) {
   EXPECT_EQ(options, c.options);
 }
 
-INSTANTIATE_TEST_SUITE_P(, MenuSettings, testing::ValuesIn(kSettings), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(, MenuSettings, testing::ValuesIn(kSettings), [](const auto& test) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char* p = test.param.name; *p; ++p)
     n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });

@@ -176,9 +176,9 @@ TEST_P(SizeAnswers, DoWhatThePlayerExpects) {
   EXPECT_EQ(r->g.Nm, c.nx * c.ny / 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SizeAnswers, testing::ValuesIn(kAnswers), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(, SizeAnswers, testing::ValuesIn(kAnswers), [](const auto& test) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char* p = test.param.name; *p; ++p)
     n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });

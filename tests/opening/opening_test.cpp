@@ -119,9 +119,9 @@ TEST_P(TitleKeys, GoOnAndAreTheKeyRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, TitleKeys, testing::ValuesIn(kTitleKeys), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(, TitleKeys, testing::ValuesIn(kTitleKeys), [](const auto& test) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char* p = test.param.name; *p; ++p)
     n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });

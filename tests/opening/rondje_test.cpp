@@ -107,8 +107,8 @@ TEST_P(RingLaps, TurnTheRingOneCellPerLap) {
   EXPECT_EQ(stars(*r), c.stars);
 }
 
-INSTANTIATE_TEST_SUITE_P(, RingLaps, testing::ValuesIn(kLaps), [](const auto& info) {
-  return "after_" + std::to_string(info.param.frames) + "_cell_" + std::to_string(info.param.index);
+INSTANTIATE_TEST_SUITE_P(, RingLaps, testing::ValuesIn(kLaps), [](const auto& test) {
+  return "after_" + std::to_string(test.param.frames) + "_cell_" + std::to_string(test.param.index);
 });
 
 TEST(Ring, CursorCellIsBlackEvenWithAKeyWaiting) {

@@ -137,4 +137,62 @@ INSTANTIATE_TEST_SUITE_P(
                "line 3: the state has no rand"}),
     [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
 
+// Text that reaches a terminal from a hostile file: no byte that a terminal acts on, nothing
+// long, and the words still recognisable.
+TEST(Format, AHostileFileIsToldOfSafelyAndBriefly) {
+  const std::string osc = "\033]0;PWNED\007\033[?1049h\033[?25l";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* shows;  // a part of the message
+  } cases[] = {
+      {"a first line", "gorvel replay " + osc + "\n", "'\\x1b]0;PWNED\\x07\\x1b[?1049h\\x1b[?25l'"},
+      {"a kind of line", std::string(kHead) + "5 1 k\033]52;c;aGk=\007 13\n" + kEnd,
+       "'k\\x1b]52;c;aGk=\\x07'"},
+      {"a header", std::string(kHead) + "x\233" + "2J 1\n" + kEnd, "'x\\x9b2J'"},
+      {"a C1 control in UTF-8", std::string(kHead) + "x\302\233" + "2J 1\n" + kEnd,
+       "'x\\xc2\\x9b2J'"},
+      {"a state", "gorvel replay 1\nfrom menu\nstate Nx=16" + osc + "\n" + kEnd, "'Nx=16\\x1b]0;"},
+      {"a long first line", "gorvel replay " + std::string(10 << 20, 'A') + "\n", "AAA..."},
+      {"letters beyond ASCII", std::string(kHead) + "kleur\303\253 1\n" + kEnd, "'kleur\303\253'"},
+  };
+  for (const Case& c : cases) {
+    start::Playback p;
+    std::string error;
+    EXPECT_FALSE(p.load_text(c.text, error)) << c.what;
+    EXPECT_LT(error.size(), 200u) << c.what;
+    EXPECT_NE(error.find(c.shows), std::string::npos) << c.what << ": " << error;
+    for (size_t k = 0; k < error.size(); ++k) {
+      const auto b = static_cast<uint8_t>(error[k]);
+      const bool c1 = b == 0xc2 && k + 1 < error.size() &&
+                      static_cast<uint8_t>(error[k + 1]) >= 0x80 &&
+                      static_cast<uint8_t>(error[k + 1]) < 0xa0;
+      EXPECT_TRUE(b >= 0x20 && b != 0x7f && !c1) << c.what << ": byte " << int{b} << " at " << k;
+    }
+  }
+}
+
+// Call counts a real game cannot make, in a few bytes: refused before any of it is played.
+TEST(Format, NoShortFileMakesLongWork) {
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* error;
+  } cases[] = {
+      {"calls far beyond the ticks", "      40 4294967295 key 13\n      41 4294967295 key 13\n",
+       "line 6: more calls than a game makes in the time the recording has gone on"},
+      {"a run of readings each far apart", "      40 4000000 clock 40\n",
+       "line 6: more calls than a game makes in the time the recording has gone on"},
+      {"ticks far on with calls to match",
+       "2147483600 4294967295 key 13\n2147483647 4294967295 key 13\n",
+       "line 6: more calls than a recording of this size holds"},
+  };
+  for (const Case& c : cases) {
+    start::Playback p;
+    std::string error;
+    EXPECT_FALSE(p.load_text(std::string(kHead) + c.body + kEnd, error)) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+}
+
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(__FILE__).parent_path().parent_path() / "replays";
+// Found from the source tree the tests were built from, whatever folder they run in.
+const fs::path kDir = GORVEL_SOURCE_DIR "/tests/replays";
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

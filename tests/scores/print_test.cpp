@@ -17,9 +17,7 @@ namespace {
 using test::list_file;
 
 std::string fixture_dir() {
-  std::string dir = __FILE__;
-  dir.resize(dir.rfind('/'));
-  return dir + "/fixtures";
+  return GORVEL_SOURCE_DIR "/tests/scores/fixtures";
 }
 
 // Runs print_scores for a program at `program`, giving its status and its text.

@@ -84,9 +84,7 @@ const std::vector<std::pair<std::string, int>> kFixtureEntries = {
     {"Jan de Vries", 266}};
 
 Bytes fixture() {
-  std::string dir = __FILE__;
-  dir.resize(dir.rfind('/'));
-  std::ifstream f(dir + "/fixtures/Gorvel.sc1", std::ios::binary);
+  std::ifstream f(GORVEL_SOURCE_DIR "/tests/scores/fixtures/Gorvel.sc1", std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 

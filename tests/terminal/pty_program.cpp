@@ -19,6 +19,8 @@
 #include <memory>
 #include <sstream>
 
+#include "temp_dir.hpp"
+
 namespace test {
 
 namespace {
@@ -46,12 +48,12 @@ int ms_left(Clock::time_point end) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// One data folder for every program the tests start, removed when the test program ends (the
+// children leave through _exit and do not remove it).
 const std::string& data_dir() {
-  static std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "gorvel-pty-XXXXXX").string();
-    return mkdtemp(d.data()) ? d : std::string("/nonexistent");
-  }();
-  return dir;
+  static TempDir dir("gorvel-pty");
+  static const std::string path = dir.path.empty() ? "/nonexistent" : dir.path;
+  return path;
 }
 
 }  // namespace
@@ -209,7 +211,8 @@ std::unique_ptr<PtyProcess> start_program(const std::function<void()>& before) {
 bool reach_first_screen(PtyProcess& p) {
   // The alternate screen, then colours drawn on it.
   if (!p.read_until("\x1b[?1049h", 10000)) return false;
-  size_t from = p.output().size();
+  // The colours may have come in the same read as the switch.
+  size_t from = p.output().find("\x1b[?1049h");
   for (int k = 0; k < 100; ++k) {
     if (p.output().find("\x1b[38;5;", from) != std::string::npos) return true;
     p.read_for(50);

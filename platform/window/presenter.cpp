@@ -1,0 +1,92 @@
+#include "platform/window/presenter.hpp"
+
+#include "platform/cursor.hpp"
+
+namespace platform::window {
+
+namespace {
+
+// The VGA's 70 frames a second: the attribute blink shows 16 frames and hides 16, the cursor
+// toggles every 8.
+constexpr int kFramesPerSecond = 70;
+constexpr int kCursorFrames = 8;
+constexpr int kBlinkFrames = 16;
+
+int64_t phase_start_ms(int64_t phase) {
+  const int64_t frame = phase * kCursorFrames;
+  return (frame * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+}  // namespace
+
+int64_t Presenter::phase_at(int64_t ms) {
+  return ms * kFramesPerSecond / 1000 / kCursorFrames;
+}
+
+bool Presenter::take(const Screen& screen, const ShowState& state) {
+  if (current_ && &screen == screen_seen_ && screen.version() == version_seen_ &&
+      screen.cursor_x() == cursor_col_ && screen.cursor_y() == cursor_row_ &&
+      state.line_input == line_input_)
+    return false;
+  screen_seen_ = &screen;
+  version_seen_ = screen.version();
+  cursor_col_ = screen.cursor_x();
+  cursor_row_ = screen.cursor_y();
+  line_input_ = state.line_input;
+  cursor_ink_ = cursor_ink(screen, state);
+  blinks_ = false;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      const Cell cell = screen.at(c + 1, r + 1);
+      cells_[r][c] = cell;
+      if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
+        for (int y = 0; y < Font::kHeight && !blinks_; ++y) blinks_ = cell_row(font_, cell.ch, y);
+    }
+  current_ = true;
+  return true;
+}
+
+int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
+  if (!current_) return 0;
+  const int64_t phase = phase_at(now_ms);
+  const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
+  const bool cursor_on = phase % 2 == 0 && cursor_ink_ >= 0;
+  int n = 0;
+  for (int r = 0; r < kRows; ++r) {
+    int first = -1, last = -1;
+    for (int c = 0; c < kCols; ++c) {
+      const Cell& cell = cells_[r][c];
+      Look look;
+      look.ch = cell.ch;
+      look.bg = (cell.attr >> 4) & 7;
+      look.fg = (cell.attr & kBlink) && !blink_on ? look.bg : cell.attr & 0x0F;
+      if (cursor_on && c + 1 == cursor_col_ && r + 1 == cursor_row_)
+        look.cursor = static_cast<int8_t>(cursor_ink_);
+      if (shown_valid_ && look == shown_[r][c]) continue;
+      shown_[r][c] = look;
+      const Rect at = painter.cell(font_, c, r, look);
+      if (first < 0) first = at.x;
+      last = at.x + at.w;
+      rows[n] = {first, at.y, last - first, at.h};
+    }
+    if (first >= 0) ++n;
+  }
+  shown_valid_ = true;
+  phase_drawn_ = phase;
+  return n;
+}
+
+int64_t Presenter::next_change(int64_t now_ms) const {
+  if (!current_) return -1;
+  const int64_t phase = phase_at(now_ms);
+  int64_t t = -1;
+  if (cursor_ink_ >= 0) t = phase_start_ms(phase + 1);
+  // Blinking changes every other phase of the cursor's.
+  if (blinks_) {
+    const int64_t at = phase_start_ms(phase + (phase % 2 ? 1 : 2));
+    if (t < 0 || at < t) t = at;
+  }
+  return t;
+}
+
+}  // namespace platform::window

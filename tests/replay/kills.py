@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Kills the real program at random moments around the saving of its recording, on the terminal
+machine, and checks what the recordings' folder holds after each kill: every recording whole
+(it reads back, and --check does not call it damaged), no name with a half-written file, and
+at the end, after one more game ends as it should, no temporary file left.
+
+    kills.py PROGRAM [TRIALS] [SEED]
+
+Prints one line per signal and a summary; exits 1 on any fault."""
+
+import fcntl
+import os
+import pty
+import random
+import select
+import shutil
+import signal
+import subprocess
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+SIGNALS = [signal.SIGKILL, signal.SIGSEGV, signal.SIGTERM, signal.SIGHUP]
+
+
+def read_until(fd, want, out, timeout=5.0):
+    end = time.monotonic() + timeout
+    while want not in out[0]:
+        left = end - time.monotonic()
+        if left <= 0:
+            return False
+        r, _, _ = select.select([fd], [], [], left)
+        if r:
+            try:
+                out[0] += os.read(fd, 65536)
+            except OSError:
+                return False
+    return True
+
+
+def drain(fd):
+    try:
+        while select.select([fd], [], [], 0.05)[0]:
+            if not os.read(fd, 65536):
+                return
+    except OSError:
+        return
+
+
+def game(program, env, sig=None, delay=0.0):
+    """One standard round ended with Esc; with `sig`, killed `delay` seconds after the Esc."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.execve(program, [program], env)
+    out = [b""]
+    read_until(fd, b"\x1b[", out)
+    os.write(fd, b"x")
+    ok = read_until(fd, b"Druk op", out)
+    os.write(fd, b"\r")
+    ok = ok and read_until(fd, b"Velden", out)
+    os.write(fd, b"\x1b")
+    if sig is not None:
+        time.sleep(delay)
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            pass
+    end = time.monotonic() + 5
+    status = None
+    while status is None and time.monotonic() < end:
+        drain(fd)
+        done, st = os.waitpid(pid, os.WNOHANG)
+        if done:
+            status = st
+    if status is None:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(fd)
+    return ok
+
+
+def check(program, shelf, faults):
+    for name in os.listdir(shelf) if os.path.isdir(shelf) else []:
+        path = os.path.join(shelf, name)
+        if name.endswith(".tmp"):
+            continue
+        r = subprocess.run([program, "--replay", path, "--check"], stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True)
+        if r.returncode not in (0, 1):
+            faults.append(f"{name}: {r.stderr.strip()}")
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    trials = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+    work = tempfile.mkdtemp(prefix="gorvel-kills-")
+    env = dict(os.environ, TERM="xterm-256color", XDG_STATE_HOME=work + "/state",
+               XDG_DATA_HOME=work + "/data", LC_ALL="C.UTF-8")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    shelf = work + "/state/gorvel/replays"
+    faults = []
+    tally = {s: [0, 0] for s in SIGNALS}  # kills, recordings kept
+    try:
+        for k in range(trials):
+            sig = SIGNALS[k % len(SIGNALS)]
+            before = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
+            if not game(program, env, sig, rng.uniform(0.0, 0.15)):
+                faults.append(f"trial {k}: the game did not start")
+            after = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
+            tally[sig][0] += 1
+            tally[sig][1] += len([n for n in after - before if n.endswith(".replay")])
+            check(program, shelf, faults)
+        left_before = len([n for n in os.listdir(shelf) if n.endswith(".tmp")])
+        game(program, env)
+        check(program, shelf, faults)
+        left = [n for n in os.listdir(shelf) if n.endswith(".tmp")]
+        if left:
+            faults.append(f"temporary files left for good: {left}")
+        for s, (kills, kept) in tally.items():
+            print(f"{signal.Signals(s).name}: {kills} kills, {kept} recordings kept whole")
+        print(f"temporary files after the kills: {left_before}, after one more game: {len(left)}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in faults:
+        print("FAIL:", f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
