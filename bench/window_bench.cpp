@@ -96,7 +96,9 @@ class XServer {
       const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
       close(fds[0]);
       if (n > 0) {
-        setenv("DISPLAY", (":" + std::string(buf, static_cast<size_t>(n) - 1)).c_str(), 1);
+        std::string display = ":";
+        display.append(buf, static_cast<size_t>(n) - 1);
+        setenv("DISPLAY", display.c_str(), 1);
         ok_ = true;
         return;
       }
@@ -178,7 +180,8 @@ bool play(benchmark::State& state, Run& run,
     state.SkipWithError(error.c_str());
     return false;
   }
-  run.window = platform::window::Window::open(font, nullptr, error);
+  run.window =
+      platform::window::Window::open(font, nullptr, platform::window::Scaling::kSharp, error);
   if (!run.window) {
     state.SkipWithError(error.c_str());
     return false;

@@ -35,6 +35,19 @@ file(RELATIVE_PATH GORVEL_MODULE_DIR "${games_full}" "${modules_full}")
 set_property(SOURCE platform/modules.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS GORVEL_MODULE_DIR="${GORVEL_MODULE_DIR}")
 
+# One pair of score lists for everyone on the machine, as Debian's games keep them: the
+# program set-group-id games opens them with the group first thing and gives the group up.
+# Installing as root makes the program so and the lists where they are missing; the .deb's
+# maintainer scripts do the same. Off, every player keeps lists of their own.
+option(GORVEL_SHARED_SCORES "Install the program set-group-id games, with shared score lists" ON)
+set(GORVEL_SHARED_SCORES_DIR /var/games/gorvel CACHE PATH "The folder of the shared score lists")
+set(GORVEL_SHARED_DIR "")
+if(GORVEL_SHARED_SCORES)
+  set(GORVEL_SHARED_DIR "${GORVEL_SHARED_SCORES_DIR}")
+endif()
+set_property(SOURCE start/info.cpp APPEND PROPERTY COMPILE_DEFINITIONS GORVEL_SHARED_DIR="${GORVEL_SHARED_DIR}")
+target_compile_definitions(gorvel PRIVATE GORVEL_SHARED_DIR="${GORVEL_SHARED_DIR}")
+
 # The icon, drawn from the title's letters by a tool of the build.
 add_executable(gorvel_icon dist/icon.cpp)
 target_include_directories(gorvel_icon PRIVATE ${CMAKE_SOURCE_DIR})
@@ -72,6 +85,19 @@ add_custom_target(game ALL DEPENDS ${icons} ${compressed})
 add_dependencies(game gorvel)
 
 install(TARGETS gorvel RUNTIME DESTINATION ${GORVEL_INSTALL_GAMESDIR})
+if(GORVEL_SHARED_SCORES)
+  # Not while CPack stages the .deb: its files belong to root alone, and the maintainer
+  # scripts give the program its group on the system it is installed on.
+  install(CODE "
+    set(program \"\${CMAKE_INSTALL_PREFIX}/${GORVEL_INSTALL_GAMESDIR}/gorvel\")
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX MATCHES \"/_CPack_Packages/\")
+      execute_process(COMMAND sh \"${CMAKE_SOURCE_DIR}/dist/shared-scores.sh\" \"\${program}\"
+        \"${GORVEL_SHARED_SCORES_DIR}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(WARNING \"gorvel is installed without shared score lists: it takes root and a group games\")
+      endif()
+    endif()")
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/gorvel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/gorvel.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
@@ -105,6 +131,25 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# The maintainer scripts are the package's own, also without shared lists: CPack's would call
+# ldconfig, which the modules, private to the program, do not need.
+set(GORVEL_SHARED_SCORES_SH "exit 0")
+if(GORVEL_SHARED_SCORES)
+  if(IS_ABSOLUTE "${GORVEL_INSTALL_GAMESDIR}")
+    set(GORVEL_PACKAGED_PROGRAM "${GORVEL_INSTALL_GAMESDIR}/gorvel")
+  else()
+    set(GORVEL_PACKAGED_PROGRAM "${CPACK_PACKAGING_INSTALL_PREFIX}/${GORVEL_INSTALL_GAMESDIR}/gorvel")
+  endif()
+  file(READ dist/shared-scores.sh GORVEL_SHARED_SCORES_SH)
+  string(STRIP "${GORVEL_SHARED_SCORES_SH}" GORVEL_SHARED_SCORES_SH)
+endif()
+foreach(script postinst postrm)
+  configure_file(dist/${script}.in debian/${script} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/${script})
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Every module of the program (CMakeLists.txt builds it with them all). The desktop entry starts
 # the game in its window, and the package recommends the console font the window draws with.

@@ -16,9 +16,9 @@ int kleur(uint8_t cel) {
 }  // namespace
 
 void Gorvel::overzicht() {
-  int i, j;  // the driver and mode first, then the column and row being drawn
-  pc.detectgraph(&i, &j);
-  pc.initgraph(&i, &j, driverpad);
+  int stuur, modus;  // the graphics driver and its mode
+  pc.detectgraph(&stuur, &modus);
+  pc.initgraph(&stuur, &modus, driverpad);
   // Without a graphics screen there is nothing to look at, so no key is waited for: the caller
   // redraws the text screen it still has, and the key the player presses next is not lost.
   if (pc.graphresult() != 0) return;
@@ -28,8 +28,8 @@ void Gorvel::overzicht() {
   const int16 px = static_cast<int16>((640 - g * Nx) / 2);
   const int16 py = static_cast<int16>((480 - g * Ny) / 2);
 
-  for (i = 0; i < Nx; ++i)
-    for (j = 0; j < Ny; ++j) {
+  for (int i = 0; i < Nx; ++i)
+    for (int j = 0; j < Ny; ++j) {
       pc.setfillstyle(1, kleur(veld[i][j]));
       pc.bar(px + i * g, py + j * g, px + (i + 1) * g - 1, py + (j + 1) * g - 1);
     }

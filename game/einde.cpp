@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "game/gorvel.hpp"
 #include "game/toetsen.hpp"
 
@@ -46,17 +44,9 @@ void rondkijken(Gorvel& g) {
   if (c == 0) g.pc.getch();
 }
 
-// The score list of the difficulty played: its file name goes onto the directory for the call
-// and comes off again, so driverpad holds the directory alone afterwards.
+// The score list of the difficulty played, by its name: the files know their folder.
 void naar_lijst(Gorvel& g) {
-  const char* naam = g.Bestand[4 - g.Deel / 2];
-  size_t dir = std::strlen(g.driverpad);
-  size_t n = std::strlen(naam);
-  if (dir + n >= sizeof g.driverpad) n = sizeof g.driverpad - 1 - dir;
-  std::memcpy(g.driverpad + dir, naam, n);
-  g.driverpad[dir + n] = 0;
-  g.scorelijst(g.np, 1, g.driverpad);
-  g.driverpad[dir] = 0;
+  g.scorelijst(g.np, 1, g.Bestand[4 - g.Deel / 2]);
 }
 
 }  // namespace

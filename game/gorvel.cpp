@@ -1,13 +1,11 @@
 #include "game/gorvel.hpp"
 
-#include "platform/path.hpp"
+#include <cstdio>
 
 namespace game {
 
 void Gorvel::main() {
-  char dir[sizeof driverpad];
-  platform::dir_name(pc.program_path(), dir, sizeof dir);
-  pc.files().score_dir(dir, Bestand, driverpad, sizeof driverpad);
+  std::snprintf(driverpad, sizeof driverpad, "%s", pc.program_dir());
 
   opening();
   pc.srand(static_cast<unsigned>(pc.time() & 0xFFFF));

@@ -76,10 +76,11 @@ class Gorvel {
   void begin_waarden();
   int16 begin_tekst();
   void vraag_waarden();
-  int16 top(int16 Score, int16 Deler, const char* Bestand);
-  int16 plaatsscore(int16 Score, int16 Deler, const char* Bestand);
+  // `bestand` is the name of one of the lists of `Bestand`.
+  int16 top(int16 Score, int16 Deler, const char* bestand);
+  int16 plaatsscore(int16 Score, int16 Deler, const char* bestand);
   void codeer(int16 n);
-  void scorelijst(int16 Score, int16 Deler, const char* Bestand);
+  void scorelijst(int16 Score, int16 Deler, const char* bestand);
   void randje();
   int opening();
   int16 tekst();
@@ -112,9 +113,12 @@ class Gorvel {
   int16 x = 0, y = 0;
   int16 Ndx = 0, Ndy = 0, dx = 0, dy = 0;
   int32 klok = 0, over = 0, vorig = 0;
-  char driverpad[4096 + 16] = {};  // a directory of any length Linux allows, plus a file name
-  static constexpr const char* Bestand[2] = {"/Gorvel.sc1", "/Gorvel.sc2"};
-  int16 i = 0, j = 0;  // loop counters shared by the score list and the title screen
+  char driverpad[4096] = {};  // the program's folder, of any length Linux allows
+  // The score lists, by name: the files they are kept in are found where the program starts.
+  static constexpr const char* Bestand[2] = {"Gorvel.sc1", "Gorvel.sc2"};
+  // The entry the game just wrote into `lijst`, which the list shows in green; 100 when none is
+  // new. `plaatsscore` leaves it for `scorelijst`.
+  int16 nieuw = 100;
   int16 nnamen = 0;
   Naam lijst[40] = {};
 

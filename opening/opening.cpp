@@ -35,16 +35,18 @@ void Gorvel::randje() {
   pc.gotoxy(80, 24);
   pc.putch(188);
   pc.movetext(80, 24, 80, 24, 80, 25);
-  for (x = 2; x <= 79; ++x) {
-    pc.gotoxy(x, 1);
+  // The DOS program counted the border and the letters below with the cursor's x and y; every
+  // round sets the cursor anew, so counters of their own draw the same.
+  for (int16 a = 2; a <= 79; ++a) {
+    pc.gotoxy(a, 1);
     pc.putch(205);
-    pc.gotoxy(x, 25);
+    pc.gotoxy(a, 25);
     pc.putch(205);
   }
-  for (y = 2; y <= 24; ++y) {
-    pc.gotoxy(1, y);
+  for (int16 b = 2; b <= 24; ++b) {
+    pc.gotoxy(1, b);
     pc.putch(186);
-    pc.gotoxy(80, y);
+    pc.gotoxy(80, b);
     pc.putch(186);
   }
 }
@@ -62,10 +64,10 @@ int Gorvel::opening() {
   for (const char* t = c; *t; ++t) {
     if (const Glyph* g = glyph(*t)) std::memcpy(s, g->rij, sizeof s);
     const int16 w = static_cast<int16>(std::strlen(s[0]));
-    for (x = 0; x < w; ++x)
-      for (y = 0; y < 5; ++y) {
-        pc.gotoxy(plek + 2 * x, 11 + y);
-        if (s[y][x] == '1') pc.cprintf("%c%c", 0x9D, 0x9D);
+    for (int16 a = 0; a < w; ++a)
+      for (int16 b = 0; b < 5; ++b) {
+        pc.gotoxy(plek + 2 * a, 11 + b);
+        if (s[b][a] == '1') pc.cprintf("%c%c", 0x9D, 0x9D);
       }
     plek += 2 * w + 2;
   }

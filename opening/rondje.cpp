@@ -14,7 +14,7 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
   // right end. The sums are truncated in double precision, so the top of the ellipse at step 750
   // (40.99999999999999) still lies in column 40.
   npos = 0;
-  for (i = 0; i < 1000; ++i) {
+  for (int16 i = 0; i < 1000; ++i) {
     const double t = i * std::numbers::pi / 500;
     const Plek check{static_cast<int16>(std::cos(t) * rx + 41.0),
                      static_cast<int16>(std::sin(t) * ry + 13.5)};
@@ -34,7 +34,7 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
 
   // Each frame sets a star on every fifth cell and blanks the one behind it; every lap begins
   // one cell further on, so the ring of stars turns by one cell a lap.
-  i = 0;
+  int16 i = 0;
   for (;;) {
     if (int16 toets = static_cast<int16>(pc.kbhit())) return toets;
     if (npos > 0) {

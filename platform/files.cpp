@@ -127,22 +127,61 @@ bool no_locks(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == EBADF;
 }
 
-// Takes `how` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `ms` for another holder to let go.
-// A lock that another program holds past that is reported as EWOULDBLOCK.
-bool take_lock(int fd, int how, int ms) {
-  for (int waited = 0;; waited += kLockPollMs) {
-    if (flock(fd, how | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK) return no_locks(errno);
-    if (waited >= ms) return false;
-    usleep(kLockPollMs * 1000);
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
+
+DiskFiles::DiskFiles(const std::string& root, std::FILE* log) : log_(log) {
+  copy(root_, sizeof root_, root.c_str());
+}
+
+// Takes `how` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `lock_wait_ms` for another holder
+// to let go. A lock that another program holds past that is reported as EWOULDBLOCK. A wait that
+// ends the program closes `fd` first, unless it is `held`.
+bool DiskFiles::take_lock(int fd, int how, bool held) {
+  for (int waited = 0;; waited += kLockPollMs) {
+    const bool taken = flock(fd, how | LOCK_NB) == 0;
+    const int err = errno;
+    if (taken || err != EWOULDBLOCK || waited >= lock_wait_ms) {
+      if (waited > 0 && wait_) wait_->waited();
+      errno = err;
+      return taken || (err != EWOULDBLOCK && no_locks(err));
+    }
+    if (!wait_) {
+      usleep(kLockPollMs * 1000);
+      continue;
+    }
+    try {
+      wait_->waiting(kLockPollMs, waited == 0);
+    } catch (...) {
+      if (!held) close(fd);
+      throw;
+    }
+  }
+}
+
+bool DiskFiles::hold_open(const char* name, int fd) {
+  for (Open& o : open_) {
+    if (o.fd >= 0) continue;
+    if (!copy(o.name, sizeof o.name, name)) return false;
+    o.fd = fd;
+    return true;
+  }
+  return false;
+}
+
+int DiskFiles::held_fd(const char* name) const {
+  for (const Open& o : open_)
+    if (o.fd >= 0 && std::strcmp(o.name, name) == 0) return o.fd;
+  return -1;
+}
+
+bool DiskFiles::full_path(const char* name, char* out) {
+  if (name[0] == '/' || !root_[0]) return copy(out, PATH_MAX, name);
+  return copy(out, PATH_MAX, root_, "/", name);
+}
 
 bool DiskFiles::failed(const char* what, const char* path, const char* why) {
   std::snprintf(reason_, sizeof reason_, "%s", why);
@@ -177,8 +216,14 @@ int DiskFiles::read_all(int fd, uint8_t* buf, int cap) {
   return n;
 }
 
-int DiskFiles::read(const char* path, uint8_t* buf, int cap) {
+int DiskFiles::read(const char* name, uint8_t* buf, int cap) {
   reason_[0] = 0;
+  char path[PATH_MAX];
+  if (!full_path(name, path)) {
+    failed("read", name, ENAMETOOLONG);
+    return kUnreadable;
+  }
+  if (const int fd = held_fd(name); fd >= 0) return read_held(path, fd, buf, cap);
   // Not blocking on open, so a pipe in the file's place cannot hang the game.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -194,7 +239,7 @@ int DiskFiles::read(const char* path, uint8_t* buf, int cap) {
     err = EISDIR;
   else if (!S_ISREG(st.st_mode))
     err = -1;  // a pipe or a device: no error number says so
-  else if (!take_lock(fd, LOCK_SH, lock_wait_ms) || (n = read_all(fd, buf, cap)) < 0)
+  else if (!take_lock(fd, LOCK_SH, false) || (n = read_all(fd, buf, cap)) < 0)
     err = errno;
   close(fd);
   if (n >= 0) return n;
@@ -216,7 +261,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
       if (fd < 0 && errno == ENOENT) continue;
       if (fd < 0) return failed("write", path, errno);
       struct stat now;
-      if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+      if (!take_lock(fd, LOCK_EX, false)) {
         int err = errno;
         close(fd);
         return failed("write", path, err);
@@ -235,7 +280,7 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
     dir_name(target, dir, sizeof dir);
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed("write", path, errno);
-    if (!take_lock(fd, LOCK_EX, lock_wait_ms)) {
+    if (!take_lock(fd, LOCK_EX, false)) {
       int err = errno;
       close(fd);
       return failed("write", path, err);
@@ -250,8 +295,36 @@ bool DiskFiles::hold(const char* path, const char* target, Held& h) {
   return failed("write", path, EWOULDBLOCK);
 }
 
-bool DiskFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
+// A held file is locked like any other, and let go at once: the descriptor stays open, and a
+// lock is held only as long as the read or the update.
+int DiskFiles::read_held(const char* path, int fd, uint8_t* buf, int cap) {
+  int n = -1;
+  if (take_lock(fd, LOCK_SH, true)) n = read_all(fd, buf, cap);
+  const int err = errno;
+  flock(fd, LOCK_UN);
+  if (n >= 0) return n;
+  failed("read", path, err);
+  return kUnreadable;
+}
+
+bool DiskFiles::update_held(const char* path, int fd, uint8_t* buf, int cap, Change& change) {
+  if (!take_lock(fd, LOCK_EX, true)) return failed("write", path, errno);
+  bool ok = true;
+  const int n = read_all(fd, buf, cap);
+  if (n < 0) {
+    ok = failed("read", path, errno);
+  } else if (const int len = change.make(buf, n, cap); len >= 0) {
+    ok = in_place(path, fd, buf, len);
+  }
+  flock(fd, LOCK_UN);
+  return ok;
+}
+
+bool DiskFiles::update(const char* name, uint8_t* buf, int cap, Change& change) {
   reason_[0] = 0;
+  char path[PATH_MAX];
+  if (!full_path(name, path)) return failed("write", name, ENAMETOOLONG);
+  if (const int fd = held_fd(name); fd >= 0) return update_held(path, fd, buf, cap, change);
   char target[PATH_MAX];
   if (!resolve(path, target)) return failed("write", path, errno);
   Held h;
@@ -311,21 +384,6 @@ bool DiskFiles::by_rename(const char* path, const char* target, const Held& h, c
   }
   sync_dir(target);
   return true;
-}
-
-void DiskFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                          int size) {
-  auto n = static_cast<size_t>(size);
-  for (const char* name : names) {
-    char path[PATH_MAX];
-    struct stat st;
-    if (copy(path, sizeof path, program_dir, name) && lstat(path, &st) == 0 &&
-        copy(out, n, program_dir))
-      return;
-  }
-  Path data;
-  if (xdg_dir("XDG_DATA_HOME", ".local/share", "/gorvel", data) && data.copy_to(out, n)) return;
-  copy(out, n, program_dir);
 }
 
 int DiskFiles::create(const char* path) {

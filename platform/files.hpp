@@ -1,10 +1,12 @@
 #pragma once
 // Score-list files on the real file system.
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/machine.hpp"
 
@@ -13,8 +15,18 @@ namespace platform {
 class DiskFiles : public Files {
  public:
   // Every failure is told on `log` in one line, "gorvel: could not write PATH: reason" (or
-  // "could not read"); nothing is told when `log` is null.
+  // "could not read"); nothing is told when `log` is null. A file's name is taken from `root`
+  // (a folder) unless it is a whole path, as `openat` takes it; without a root, from the
+  // working folder.
   explicit DiskFiles(std::FILE* log = stderr) : log_(log) {}
+  explicit DiskFiles(const std::string& root, std::FILE* log = stderr);
+
+  // Has the file `name` (under the root) read and written only through `fd`, a descriptor
+  // open for reading and writing, never again by its path: for a file that the program could
+  // open only while it held a privilege it has given up since. Such a file is rewritten in
+  // place, under the same locks. The descriptor stays open for the program's life. False when
+  // no more can be held.
+  bool hold_open(const char* name, int fd);
 
   // Only a regular file is read. The read takes a shared lock, so a list that `update`
   // rewrites in place is never seen half-written.
@@ -32,10 +44,20 @@ class DiskFiles : public Files {
   // reserved first so a full disk changes nothing. An existing file that the user may not
   // both read and write is refused, as is anything but a regular file.
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
-  // The program's directory when one of the lists `names` already stands there (brought
-  // along, as on DOS); otherwise $XDG_DATA_HOME/gorvel, by default ~/.local/share/gorvel.
-  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                 int size) override;
+  // What waits while another program holds a file locked, in place of a plain sleep.
+  class Wait {
+   public:
+    // Waits about `ms` milliseconds, answering what comes meanwhile: it may end the program
+    // (by throwing), as a signal does. `first` for the first call of each wait.
+    virtual void waiting(int ms, bool first) = 0;
+    // The wait is over, the file taken or given up.
+    virtual void waited() = 0;
+
+   protected:
+    ~Wait() = default;
+  };
+  // Every wait for a lock goes through `wait` (null: a plain sleep, deaf to all).
+  void set_wait(Wait* wait) { wait_ = wait; }
 
   // Why the last read or update failed, as the system says it.
   const char* reason() const { return reason_; }
@@ -59,6 +81,16 @@ class DiskFiles : public Files {
     bool exists = false;  // whether there is a list
     struct stat st {};    // the list's, when there is one
   };
+  static constexpr int kHeld = 4;
+  struct Open {
+    char name[64] = {};
+    int fd = -1;
+  };
+  bool take_lock(int fd, int how, bool held);
+  bool full_path(const char* name, char* out);
+  int held_fd(const char* name) const;
+  int read_held(const char* path, int fd, uint8_t* buf, int cap);
+  bool update_held(const char* path, int fd, uint8_t* buf, int cap, Change& change);
   bool hold(const char* path, const char* target, Held& h);
   bool rewrite(const char* path, const char* target, const Held& h, uint8_t* buf, int cap,
                Change& change);
@@ -70,6 +102,9 @@ class DiskFiles : public Files {
   bool failed(const char* what, const char* path, int err);
 
   std::FILE* log_;
+  Wait* wait_ = nullptr;
+  char root_[PATH_MAX] = {};
+  Open open_[kHeld];
   char reason_[160] = {};
 };
 

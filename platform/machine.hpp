@@ -5,7 +5,6 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "platform/screen.hpp"
 
@@ -111,8 +110,9 @@ class Speaker {
   virtual void off() = 0;
 };
 
-// Files as the score lists need them. A machine that keeps them on a real disk tells the user
-// which file failed and why, in one line on standard error, at the moment it fails.
+// Files as the score lists need them, named by their bare names: each machine keeps them in
+// the folder it was given. A machine that keeps them on a real disk tells the user which file
+// failed and why, in one line on standard error, at the moment it fails.
 class Files {
  public:
   virtual ~Files() = default;
@@ -142,12 +142,6 @@ class Files {
   // the file could not be read (other than not being there yet) or written; it is then left
   // as it was.
   virtual bool update(const char* path, uint8_t* buf, int cap, Change& change) = 0;
-
-  // Writes into `out` (of `size` bytes) the directory that holds the score lists, given the
-  // program's own directory and the lists' names as they are appended to a directory (each
-  // begins with '/').
-  virtual void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                         int size) = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/path.hpp"
+
 namespace platform {
 
 namespace {
@@ -18,7 +20,9 @@ int64_t first_ms_of_tick(int64_t tick) {
 }  // namespace
 
 Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path)
-    : backend_(backend), speaker_(speaker), files_(files), program_path_(program_path) {}
+    : backend_(backend), speaker_(speaker), files_(files) {
+  dir_name(program_path, program_dir_, sizeof program_dir_);
+}
 
 void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
   for (int k = 0; k < n; ++k) {

@@ -2,6 +2,8 @@
 // The PC as the game sees it: the DOS console, keyboard, clock, speaker and graphics
 // operations under the names the game uses, built on a machine's `Backend`.
 
+#include <limits.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,7 @@ namespace platform {
 class Pc {
  public:
   // The backend, speaker and files must outlive the Pc. `program_path` is the running
-  // program's own path.
+  // program's own path; the Pc keeps only its folder.
   Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path);
 
   // Text console. Places are 1-based (column, row).
@@ -72,8 +74,8 @@ class Pc {
   void line(int x1, int y1, int x2, int y2);
   void closegraph();
 
-  // The program's own path.
-  const char* program_path() const { return program_path_; }
+  // The folder the program was started from, where the PC kept its graphics driver.
+  const char* program_dir() const { return program_dir_; }
   Files& files() { return files_; }
 
   // For presenters and tests.
@@ -114,7 +116,7 @@ class Pc {
   Speaker& speaker_;
   Files& files_;
   Tape* tape_ = nullptr;
-  const char* program_path_;
+  char program_dir_[PATH_MAX] = {};
   Screen screen_;
   KeyQueue keys_;
   bool idle_ = false;  // the last kbhit found nothing, and nothing waited since

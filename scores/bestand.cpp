@@ -1,5 +1,7 @@
 #include "scores/bestand.hpp"
 
+#include <cstring>
+
 namespace game {
 
 namespace {
@@ -92,6 +94,38 @@ int schrijf_lijst(const Naam* lijst, int16 nnamen, int16 Deler, uint8_t* buf) {
 bool komt_erin(int16 Score, bool bestaat, int16 nnamen, const Naam* lijst) {
   if (!bestaat) return true;
   return Score != 0 && (nnamen < kPlaatsen || Score > lijst[kPlaatsen - 1].punten);
+}
+
+namespace {
+
+// The ASCII spelling of code page 437's bytes 0x80 to 0xFF; empty for a byte with none (signs,
+// lines, Greek letters).
+constexpr const char* kAscii[128] = {
+    "C", "u",  "e",  "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A",  // 0x80
+    "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "",  "",  "",  "",  "f",  // 0x90
+    "a", "i",  "o",  "u", "n", "N", "a", "o", "",  "",  "",  "",  "",  "",  "",  "",   // 0xA0
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 0xB0
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 0xC0
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 0xD0
+    "",  "ss", "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 0xE0
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 0xF0
+};
+
+}  // namespace
+
+void naam_in_ascii(char* naam) {
+  char uit[kNaamVeld] = {};
+  int n = 0;
+  for (int k = 0; naam[k]; ++k) {
+    const auto c = static_cast<uint8_t>(naam[k]);
+    char een[2] = {static_cast<char>(c), 0};
+    const char* ascii = c >= 0x80 ? kAscii[c - 0x80] : c >= 0x20 && c < 0x7F ? een : "";
+    const int len = static_cast<int>(std::strlen(ascii));
+    if (n + len > kNaamVeld - 1) break;  // a spelling that does not fit whole is left out
+    std::memcpy(uit + n, ascii, static_cast<size_t>(len));
+    n += len;
+  }
+  std::memcpy(naam, uit, kNaamVeld);
 }
 
 void codeer_naam(char* naam) {

@@ -5,16 +5,16 @@
 
 namespace game {
 
-void Gorvel::scorelijst(int16 Score, int16 Deler, const char* Bestand) {
-  for (i = 0; i < 40; ++i) {
-    lijst[i].punten = 0;
-    lijst[i].naam[0] = 0;
+void Gorvel::scorelijst(int16 Score, int16 Deler, const char* bestand) {
+  for (Naam& n : lijst) {
+    n.punten = 0;
+    n.naam[0] = 0;
   }
-  int16 erin = top(Score, Deler, Bestand);
+  int16 erin = top(Score, Deler, bestand);
   if (erin < 0) pc.clrscr();  // a list that cannot be read is not written either
   if (erin == 0) {
-    i = 100;  // no entry is new: nothing is marked
-  } else if (erin < 0 || !plaatsscore(Score, Deler, Bestand)) {
+    nieuw = 100;  // no entry is new: nothing is marked
+  } else if (erin < 0 || !plaatsscore(Score, Deler, bestand)) {
     pc.printf("Kan lijst niet wegschrijven");
     pc.getch();
     return;
@@ -23,9 +23,9 @@ void Gorvel::scorelijst(int16 Score, int16 Deler, const char* Bestand) {
   pc.textcolor(14);
   pc.clrscr();
   int16 kolom = 10;
-  for (j = 0; j < nnamen; ++j) {
+  for (int16 j = 0; j < nnamen; ++j) {
     if (j == 20) kolom = 40;
-    if (j == i) pc.textcolor(10);
+    if (j == nieuw) pc.textcolor(10);
     pc.gotoxy(kolom, j % 20 + 1);
     codeer(j);
     pc.cprintf("%2d%c %-13s%6d", j + 1, 179, lijst[j].naam, lijst[j].punten);

@@ -10,6 +10,9 @@
 #include "platform/modules.hpp"
 #include "platform/path.hpp"
 
+#ifndef GORVEL_SHARED_DIR
+#error "GORVEL_SHARED_DIR: the folder of the machine's shared score lists, or empty; set by CMake"
+#endif
 #ifndef GORVEL_VERSION
 #error "GORVEL_VERSION: the project's version, set by CMake"
 #endif
@@ -22,7 +25,7 @@ constexpr char kHelp[] =
     "Usage: gorvel [--terminal | --window] [--no-record]\n"
     "       gorvel --replay FILE [--speed N | --speed max | --check]\n"
     "              [--terminal | --window]\n"
-    "       gorvel --scores | --help | --version\n"
+    "       gorvel --scores | --replays | --help | --version\n"
     "\n"
     "A mine-clearing puzzle game from the DOS days, with its Dutch screens. Uncover\n"
     "every cell without a gorvel (a mine) and flag (vlag) every gorvel before the\n"
@@ -32,22 +35,34 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --terminal     play in this terminal (the default when there is one)\n"
     "  --window       play in a window of its own (the default without a terminal)\n"
+    "  --scale whole  show the window's screen at a whole multiple of 720 x 540, not\n"
+    "                 filling the window\n"
     "  --no-record    keep no recording of the games played\n"
     "  --replay FILE  play a recorded game back; any key stops it, Esc as in play\n"
+    "                 (FILE may be a kept one's number in --replays, last or best)\n"
     "  --speed N      play it back N times as fast (0.25 to 64), or max: at once\n"
     "  --check        play it back unseen and say whether it runs true\n"
     "  --scores       print the score lists and end\n"
+    "  --replays      list the recordings kept and end\n"
     "  -h, --help     print this help and end\n"
     "  -v, --version  print the version and where the modules load from, and end\n"
     "\n"
     "Score lists: Gorvel.sc1 (Niveau 1, easy) and Gorvel.sc2 (Niveau 2, harder),\n"
     "beside the program when a list already stands there, else in\n"
     "$XDG_DATA_HOME/gorvel (by default ~/.local/share/gorvel). Deleting a file\n"
-    "empties its list.\n"
+    "empties its list. 'gorvel --scores' says which lists are in use.\n";
+
+// Where the program is installed to share its lists (set-group-id games, with the lists made
+// by the install), that comes first.
+constexpr char kShared[] =
+    "Installed to share them, as the package does, everyone's scores go to the\n"
+    "lists in %s instead.\n";
+
+constexpr char kHelpEnd[] =
     "\n"
-    "Recordings: the last 20 games, in $XDG_STATE_HOME/gorvel/replays (by default\n"
-    "~/.local/state/gorvel/replays), named by the date and time they began and\n"
-    "their points.\n"
+    "Recordings: the last 20 games and the 10 best of each difficulty, in\n"
+    "$XDG_STATE_HOME/gorvel/replays (by default ~/.local/state/gorvel/replays),\n"
+    "named by the date and time they began and their points.\n"
     "\n"
     "Exit status: 0 when you decline another game, and after --help, --version and\n"
     "--scores; 1 when you leave with Esc or Ctrl-C, or when --scores finds a list it\n"
@@ -91,6 +106,8 @@ int finish(FILE* out, const char* what) {
 
 int print_help(FILE* out) {
   std::fputs(kHelp, out);
+  if (*GORVEL_SHARED_DIR) std::fprintf(out, kShared, GORVEL_SHARED_DIR);
+  std::fputs(kHelpEnd, out);
   return finish(out, "help");
 }
 

@@ -18,6 +18,7 @@ constexpr Flag kFlags[] = {
     {"-h", "--help", Action::kHelp, Machine::kAuto},
     {"-v", "--version", Action::kVersion, Machine::kAuto},
     {nullptr, "--scores", Action::kScores, Machine::kAuto},
+    {nullptr, "--replays", Action::kReplays, Machine::kAuto},
     {nullptr, "--window", Action::kPlay, Machine::kWindow},
     {nullptr, "--terminal", Action::kPlay, Machine::kTerminal},
 };
@@ -81,6 +82,13 @@ bool parse(int argc, char** argv, Options& out, std::string& error) {
     const char* a = argv[k];
     if (replay_option(k, argc, argv, o, speed_given, error)) {
       if (!error.empty()) return false;
+      continue;
+    }
+    if (const char* scale = value_of("--scale", k, argc, argv, error)) {
+      if (error.empty() && std::strcmp(scale, "whole") != 0 && std::strcmp(scale, "sharp") != 0)
+        error = std::string("--scale takes whole or sharp, not '") + scale + "'";
+      if (!error.empty()) return false;
+      o.whole_scale = std::strcmp(scale, "whole") == 0;
       continue;
     }
     const Flag* f = find(a);

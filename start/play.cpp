@@ -12,7 +12,6 @@
 #include <string>
 
 #include "game/gorvel.hpp"
-#include "platform/files.hpp"
 #include "platform/modules.hpp"
 #include "platform/path.hpp"
 #include "platform/pc.hpp"
@@ -21,6 +20,7 @@
 #include "platform/terminal/terminal.hpp"
 #include "platform/window/module.hpp"
 #include "start/replay.hpp"
+#include "start/scores.hpp"
 
 namespace start {
 
@@ -52,7 +52,7 @@ bool has_display() {
 
 // The window, from its module beside the program; null with the reason in `error`.
 std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform::Speaker& speaker,
-                                               std::string& error) {
+                                               bool whole_scale, std::string& error) {
   const std::string module = platform::module_path(dir, "gorvel-window.so");
   // The module stays loaded for the program's life: the window's code is in it.
   auto open =
@@ -62,7 +62,7 @@ std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform:
     return nullptr;
   }
   char why[512] = "";
-  std::unique_ptr<platform::Backend> window(open(&speaker, why, sizeof why));
+  std::unique_ptr<platform::Backend> window(open(&speaker, whole_scale ? 1 : 0, why, sizeof why));
   if (!window) error = why;
   return window;
 }
@@ -78,12 +78,12 @@ std::unique_ptr<platform::Backend> open_terminal(const std::string& dir, std::st
 // one, else a window where there is a display. A window that cannot open gives way to the
 // terminal, where there is one.
 std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::string& dir,
-                                                platform::Speaker& speaker) {
+                                                platform::Speaker& speaker, bool whole_scale) {
   std::string error;
   if (choice == Machine::kAuto)
     choice = has_terminal() || !has_display() ? Machine::kTerminal : Machine::kWindow;
   if (choice == Machine::kWindow) {
-    if (auto window = open_window(dir, speaker, error)) return window;
+    if (auto window = open_window(dir, speaker, whole_scale, error)) return window;
     std::fprintf(stderr, "gorvel: no window: %s\n", error.c_str());
     if (!has_terminal()) return nullptr;
   }
@@ -98,7 +98,7 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 
 }  // namespace
 
-int play(const Options& options, const char* path) {
+int play(const Options& options, const char* path, const ScoreLists& lists) {
   std::setlocale(LC_ALL, "");
   char dir[PATH_MAX + 1];
   platform::dir_name(path, dir, sizeof dir);
@@ -122,13 +122,15 @@ int play(const Options& options, const char* path) {
   platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
   // The game's tones and the window's beep share the one speaker.
   platform::SharedSpeaker shared(speaker);
-  std::unique_ptr<platform::Backend> machine = open_machine(options.machine, dir, shared.bell());
+  std::unique_ptr<platform::Backend> machine =
+      open_machine(options.machine, dir, shared.bell(), options.whole_scale);
   if (!machine) return 2;
 
   if (playback) {
-    const Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
-                                      [&speaker] { speaker.start(); });
+    Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
+                                [&speaker] { speaker.start(); });
     speaker.off();
+    if (!out.stopped) playback->hold(*machine, out);
     speaker.stop();
     machine->close();
     std::printf("%s\n", out.line.c_str());
@@ -136,7 +138,11 @@ int play(const Options& options, const char* path) {
     return out.status;
   }
 
-  platform::DiskFiles disk;
+  if (!lists.why_not_shared.empty())
+    std::fprintf(stderr,
+                 "gorvel: the shared score lists are not in use (%s); the lists are in %s\n",
+                 lists.why_not_shared.c_str(), lists.dir.c_str());
+  platform::DiskFiles disk = score_files(lists, stderr);
   std::unique_ptr<Recording> recording = options.record ? Recording::open(GORVEL_VERSION) : nullptr;
   platform::Files& files = recording ? recording->files(disk) : disk;
 
@@ -144,6 +150,8 @@ int play(const Options& options, const char* path) {
   platform::Pc pc(*machine, shared.game(), files, path);
   pc.after_first_screen = [&speaker] { speaker.start(); };
   pc.gather_delays = true;
+  LockNotice notice(*machine, pc);
+  disk.set_wait(&notice);
   auto game = std::make_unique<game::Gorvel>(pc);  // large: a field, a flood-fill stack, a frame
   if (recording) {
     recording->attach(pc, *game);

@@ -1,9 +1,12 @@
 #include "start/replay.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -114,10 +117,16 @@ void Recording::follow(Gorvel::Moment m) {
   }
 }
 
-void Recording::keep() {
-  if (!recorder_.worth_keeping()) return;
+void Recording::keep(bool last) {
+  if (!recorder_.worth_keeping()) {
+    if (last) platform::replay::disarm_crash_save(recorder_);
+    return;
+  }
   char name[256];
-  if (shelf_.save(recorder_, name, sizeof name)) {
+  const bool saved = shelf_.save(recorder_, name, sizeof name);
+  // The program's last save is the crash handler's until it is made, and no longer after.
+  if (last) platform::replay::disarm_crash_save(recorder_);
+  if (saved) {
     shelf_.prune(platform::replay::Shelf::kKept, name);
   } else if (!warned_) {
     warned_ = true;
@@ -127,10 +136,131 @@ void Recording::keep() {
 }
 
 void Recording::finish(int status, int signal, const platform::Screen& screen) {
-  platform::replay::disarm_crash_save(recorder_);
   if (game_) recorder_.set_points(game_->np);
   if (!recorder_.ended()) recorder_.quit(status, signal, screen);
-  keep();
+  keep(true);
+}
+
+// ----- The shelf -----
+
+namespace {
+
+std::string read_whole(const std::string& path, std::string& error);
+
+}  // namespace
+
+std::vector<Kept> kept_recordings(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<fs::file_time_type, Kept>> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!platform::replay::Shelf::is_recording(name.c_str()) || !e.is_regular_file(ec) ||
+        e.is_symlink(ec))
+      continue;
+    Kept k;
+    k.path = e.path().string();
+    std::string error, text = read_whole(k.path, error);
+    platform::replay::Recording r;
+    k.damaged = !error.empty() || !platform::replay::read(text, r, error);
+    auto value = [&r](const char* key) {
+      const platform::replay::Header* h = r.find(key);
+      return h ? h->value : std::string();
+    };
+    k.began = value("began").substr(0, 16);
+    if (k.began.empty())
+      k.began = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
+    k.difficulty = value("difficulty");
+    k.points = std::atoi(name.c_str() + 20);
+    if (!r.lines.empty())
+      k.ms =
+          platform::replay::ms_of_tick(r.lines.back().tick) - platform::replay::ms_of_tick(r.clock);
+    found.emplace_back(e.last_write_time(ec), std::move(k));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.path > b.second.path;
+  });
+  std::vector<Kept> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  // The places among the best of each difficulty, as the shelf keeps them.
+  for (const char* difficulty : {"easy", "harder"}) {
+    std::vector<Kept*> of;
+    for (Kept& k : out)
+      if (k.difficulty == difficulty) of.push_back(&k);
+    std::stable_sort(of.begin(), of.end(), [](const Kept* a, const Kept* b) {
+      return a->points != b->points ? a->points > b->points : a->ms > b->ms;
+    });
+    for (size_t k = 0; k < of.size() && k < platform::replay::Shelf::kBest; ++k)
+      of[k]->place = static_cast<int>(k) + 1;
+  }
+  return out;
+}
+
+namespace {
+
+std::string shelf_dir() {
+  char dir[PATH_MAX];
+  return platform::replay::Shelf::locate(dir, sizeof dir) ? dir : "";
+}
+
+}  // namespace
+
+int print_replays(std::FILE* out) {
+  const std::string dir = shelf_dir();
+  const std::vector<Kept> kept = dir.empty() ? std::vector<Kept>() : kept_recordings(dir);
+  if (kept.empty()) {
+    std::fprintf(out, "No recordings kept in %s.\n",
+                 dir.empty() ? "the state folder" : platform::replay::shown(dir, PATH_MAX).c_str());
+    return 0;
+  }
+  std::fprintf(out, "Recordings in %s (gorvel --replay N|last|best):\n\n",
+               platform::replay::shown(dir, PATH_MAX).c_str());
+  std::fprintf(out, "   N  began             difficulty  points  length  best\n");
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const Kept& r = kept[k];
+    std::fprintf(out, "%4zu  %-16s  %-10s  %6d  %6s  %s\n", k + 1,
+                 platform::replay::shown(r.began, 16).c_str(),
+                 r.damaged              ? "damaged"
+                 : r.difficulty.empty() ? "-"
+                                        : r.difficulty.c_str(),
+                 r.points, duration(r.ms).c_str(), r.place ? std::to_string(r.place).c_str() : "");
+  }
+  return 0;
+}
+
+bool find_replay(const std::string& which, std::string& path, std::string& error) {
+  std::error_code ec;
+  const bool numbered =
+      !which.empty() && which.size() < 6 && std::all_of(which.begin(), which.end(), ::isdigit);
+  if ((which != "last" && which != "best" && !numbered) || std::filesystem::exists(which, ec)) {
+    path = which;
+    return true;
+  }
+  const std::string dir = shelf_dir();
+  std::vector<Kept> kept = dir.empty() ? std::vector<Kept>() : kept_recordings(dir);
+  std::erase_if(kept, [](const Kept& k) { return k.damaged; });
+  const Kept* pick = nullptr;
+  if (which == "last" && !kept.empty()) {
+    pick = &kept.front();
+  } else if (which == "best" && !kept.empty()) {
+    pick = &*std::min_element(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+      return a.points != b.points ? a.points > b.points : a.ms > b.ms;
+    });
+  } else if (numbered) {
+    const size_t n = std::stoul(which);
+    std::vector<Kept> all = dir.empty() ? std::vector<Kept>() : kept_recordings(dir);
+    if (n >= 1 && n <= all.size()) {
+      path = all[n - 1].path;
+      return true;
+    }
+  }
+  if (!pick) {
+    error =
+        which + ": no such file, nor a recording kept as '" + which + "' (see gorvel --replays)";
+    return false;
+  }
+  path = pick->path;
+  return true;
 }
 
 // ----- Playback -----
@@ -138,13 +268,14 @@ void Recording::finish(int status, int signal, const platform::Screen& screen) {
 Playback::Playback() = default;
 Playback::~Playback() = default;
 
-bool Playback::load(const char* path, std::string& error) {
-  // The path is shown as safely as the file's own text.
+namespace {
+
+std::string read_whole(const std::string& path, std::string& error) {
   const std::string shown_path = platform::replay::shown(path, PATH_MAX);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = shown_path + ": " + std::strerror(errno);
-    return false;
+    return "";
   }
   std::string text;
   char buf[65536];
@@ -152,15 +283,26 @@ bool Playback::load(const char* path, std::string& error) {
     text.append(buf, static_cast<size_t>(in.gcount()));
     if (static_cast<long>(text.size()) > kMaxFile) {
       error = shown_path + ": too large for a recording";
-      return false;
+      return "";
     }
   }
-  if (in.bad()) {
-    error = shown_path + ": " + std::strerror(errno);
+  if (in.bad()) error = shown_path + ": " + std::strerror(errno);
+  return text;
+}
+
+}  // namespace
+
+bool Playback::load(const char* which, std::string& error) {
+  std::string path;
+  if (!find_replay(which, path, error)) {
+    error = platform::replay::shown(error, PATH_MAX);
     return false;
   }
+  const std::string text = read_whole(path, error);
+  if (!error.empty()) return false;
   if (!load_text(text, error)) {
-    error = shown_path + ": " + error;
+    // The path is shown as safely as the file's own text.
+    error = platform::replay::shown(path, PATH_MAX) + ": " + error;
     return false;
   }
   return true;
@@ -196,6 +338,18 @@ bool Playback::load_text(std::string_view text, std::string& error) {
       break;
   }
   return false;
+}
+
+void Playback::hold(platform::Backend& machine, Outcome& out) {
+  pc_->set_tape(nullptr);  // the keys now are the player's, not the recording's
+  pc_->present();
+  platform::KeyQueue keys;
+  try {
+    while (keys.empty()) machine.wait(keys, -1);
+  } catch (const platform::Exit& e) {
+    out.status = e.status;
+    out.signal = e.signal;
+  }
 }
 
 const std::map<std::string, std::vector<uint8_t>>& Playback::written() const {
@@ -286,6 +440,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
       out.line = "replay diverged at " + what + " (" + tally + ")";
       break;
     case kStopped:
+      out.stopped = true;
       out.line = "replay stopped at " + duration(player_->played_ms()) + " of " + duration(length) +
                  ", true so far: " + tally;
       break;

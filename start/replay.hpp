@@ -3,6 +3,7 @@
 // checksum at the end of a round, the state a later game starts from) and the program's start.
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,9 @@ class Recording {
 
  private:
   void follow(game::Gorvel::Moment m);
-  void keep();
+  // Saves the recording and prunes the shelf; `last` for the program's end, after which a crash
+  // saves nothing more.
+  void keep(bool last = false);
 
   platform::replay::Recorder recorder_;
   platform::replay::Shelf shelf_;
@@ -59,10 +62,30 @@ class Recording {
   bool warned_ = false;
 };
 
+// A recording kept on the shelf, as `--replays` lists it.
+struct Kept {
+  std::string path;
+  std::string began;       // "2026-12-24 04:15"
+  std::string difficulty;  // "easy", "harder", or empty when not said
+  int points = 0;
+  int64_t ms = 0;  // the game's length
+  int place = 0;   // among the best games of its difficulty kept, from 1; 0 when not among them
+  bool damaged = false;
+};
+
+// The recordings kept in `dir`, the one saved last first.
+std::vector<Kept> kept_recordings(const std::string& dir);
+// Lists the recordings kept, numbered as --replay takes them. The exit status.
+int print_replays(std::FILE* out);
+// The file `which` names: a file, else a kept recording by its number in the list, "last" or
+// "best". False with a line in `error` when there is none.
+bool find_replay(const std::string& which, std::string& path, std::string& error);
+
 // How a playback went: the exit status, a signal that ended it, and the line for standard output.
 struct Outcome {
   int status = 0;
   int signal = 0;
+  bool stopped = false;  // by a key, a signal or the machine's end, before the recording's end
   std::string line;
 };
 
@@ -79,6 +102,10 @@ class Playback {
   // machine it plays on the headless machine, as fast as it can, with nothing shown or heard.
   Outcome run(platform::Backend* machine, platform::Speaker* speaker, const char* program_path,
               double speed, std::function<void()> first_screen = {});
+
+  // After a `run` on `machine` that was not stopped: the last screen stays until a key. A signal
+  // or the machine's end that comes first goes into `out`, as it would in play.
+  void hold(platform::Backend& machine, Outcome& out);
 
   // After `run`: the screen the game ended on and the score files it wrote.
   const platform::Screen& screen() const { return pc_->screen(); }

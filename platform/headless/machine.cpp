@@ -86,14 +86,21 @@ int copy_out(const std::vector<uint8_t>& f, uint8_t* buf, int cap) {
 
 }  // namespace
 
-int MemFiles::read(const char* path, uint8_t* buf, int cap) {
+// As on a disk: a whole path as it is, a bare name from the folder.
+std::string MemFiles::full_path(const char* name) const {
+  return name[0] == '/' ? name : dir + "/" + name;
+}
+
+int MemFiles::read(const char* name, uint8_t* buf, int cap) {
+  const std::string path = full_path(name);
   auto it = files.find(path);
   int n = it == files.end() ? kNoFile : fail_reads ? kUnreadable : copy_out(it->second, buf, cap);
   if (after_read) after_read(path);
   return n;
 }
 
-bool MemFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
+bool MemFiles::update(const char* name, uint8_t* buf, int cap, Change& change) {
+  const std::string path = full_path(name);
   if (locked_.count(path)) return false;
   auto it = files.find(path);
   if (it != files.end() && fail_reads) return false;
@@ -104,13 +111,6 @@ bool MemFiles::update(const char* path, uint8_t* buf, int cap, Change& change) {
   if (fail_writes) return false;
   files[path].assign(buf, buf + len);
   return true;
-}
-
-void MemFiles::score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                         int size) {
-  (void)program_dir;
-  (void)names;
-  std::snprintf(out, static_cast<size_t>(size), "%s", dir.c_str());
 }
 
 }  // namespace platform::headless

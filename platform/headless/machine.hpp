@@ -97,18 +97,17 @@ class Machine : public Backend, public Speaker {
 class MemFiles : public Files {
  public:
   std::map<std::string, std::vector<uint8_t>> files;
-  bool fail_reads = false;   // an existing file cannot be read, as on a failing disk
-  bool fail_writes = false;  // no file can be written
-  std::string dir = "/game";
-  // Called after every `read` (not the one inside `update`) with the file's path.
+  bool fail_reads = false;    // an existing file cannot be read, as on a failing disk
+  bool fail_writes = false;   // no file can be written
+  std::string dir = "/game";  // the folder a bare name is taken from
+  // Called after every `read` (not the one inside `update`) with the file's whole path.
   std::function<void(const std::string&)> after_read;
 
   int read(const char* path, uint8_t* buf, int cap) override;
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
-  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                 int size) override;
 
  private:
+  std::string full_path(const char* name) const;
   // The files an `update` holds at this moment: another `update` of one of them fails, as a
   // game's does that finds the list locked for too long.
   std::set<std::string> locked_;

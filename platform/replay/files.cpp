@@ -1,7 +1,5 @@
 #include "platform/replay/files.hpp"
 
-#include <cstdio>
-
 namespace platform::replay {
 
 namespace {
@@ -43,11 +41,6 @@ bool RecordedFiles::update(const char* path, uint8_t* buf, int cap, Change& chan
   const bool ok = files_.update(path, buf, cap, noted);
   recorder_.wrote(path, noted.made(), noted.made_sum(), ok);
   return ok;
-}
-
-void PlayedFiles::score_dir(const char* program_dir, std::span<const char* const>, char* out,
-                            int size) {
-  std::snprintf(out, static_cast<size_t>(size), "%s", program_dir);
 }
 
 }  // namespace platform::replay

@@ -1,7 +1,7 @@
 #pragma once
 // The score files seen through a recording: read and updated as ever while the recorder notes
 // what the game was given and what it made of it, or, in playback, as they were then and never
-// written.
+// written. Only the files' names are recorded, so a playback needs no folder.
 
 #include "platform/machine.hpp"
 #include "platform/replay/player.hpp"
@@ -14,10 +14,6 @@ class RecordedFiles : public Files {
   RecordedFiles(Files& files, Recorder& recorder) : files_(files), recorder_(recorder) {}
   int read(const char* path, uint8_t* buf, int cap) override;
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
-  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                 int size) override {
-    files_.score_dir(program_dir, names, out, size);
-  }
 
  private:
   Files& files_;
@@ -33,9 +29,6 @@ class PlayedFiles : public Files {
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override {
     return player_.update(path, buf, cap, change);
   }
-  // Where the lists were does not matter: only their names are recorded.
-  void score_dir(const char* program_dir, std::span<const char* const> names, char* out,
-                 int size) override;
 
  private:
   Player& player_;

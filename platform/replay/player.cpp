@@ -149,7 +149,9 @@ bool Player::take_one(KeyQueue& keys) {
   for (size_t k : late_) put(recording_.lines[k], keys);
   bool took = !late_.empty();
   late_.clear();
-  if (here(Kind::kKey) || here(Kind::kEof)) {
+  // Keys still waiting are the game's to take first: the next ones came later (a line typed in
+  // bursts), and the screen is shown as the game left it with those before them taken.
+  if (keys.empty() && (here(Kind::kKey) || here(Kind::kEof))) {
     put(*at(), keys);
     next();
     // The end of input that came with the keys comes with them.

@@ -97,18 +97,110 @@ bool abandoned(long owner, const struct stat& st) {
   return now.tv_sec - st.st_mtim.tv_sec > 24 * 3600;
 }
 
-// Which of two recordings was saved first: by the file's time, then by name.
+// A recording as pruning weighs it.
 struct Kept {
   struct timespec when;
-  bool spare;  // the one just saved: newer than any
+  bool spare;      // the one just saved: newer than any
+  int difficulty;  // 0 easy, 1 harder, -1 not said
+  long points;
+  long length;  // in clock ticks
   char name[256];
 };
 
+// Which of two recordings was saved first: by the file's time, then by name.
 bool older(const Kept& a, const Kept& b) {
   if (a.spare != b.spare) return b.spare;
   if (a.when.tv_sec != b.when.tv_sec) return a.when.tv_sec < b.when.tv_sec;
   if (a.when.tv_nsec != b.when.tv_nsec) return a.when.tv_nsec < b.when.tv_nsec;
   return std::strcmp(a.name, b.name) < 0;
+}
+
+// Which of two games is the lesser: fewer points, then the shorter game, then the older.
+bool lesser(const Kept& a, const Kept& b) {
+  if (a.points != b.points) return a.points < b.points;
+  if (a.length != b.length) return a.length < b.length;
+  return older(a, b);
+}
+
+// At most `room` recordings, the one least worth keeping first.
+template <int N>
+class Best {
+ public:
+  Best(int room, bool (*less)(const Kept&, const Kept&))
+      : room_(std::clamp(room, 0, N)), less_(less) {}
+  // Takes `k` in. True when one falls out, which goes into `out` (`k` itself when it does not
+  // get in).
+  bool add(const Kept& k, Kept& out) {
+    const bool full = held_ == room_;
+    if (full) {
+      if (room_ == 0 || less_(k, items_[0])) {
+        out = k;
+        return true;
+      }
+      out = items_[0];
+      std::move(items_ + 1, items_ + held_, items_);
+      --held_;
+    }
+    int at = held_;
+    while (at > 0 && less_(k, items_[at - 1])) --at;
+    std::move_backward(items_ + at, items_ + held_, items_ + held_ + 1);
+    items_[at] = k;
+    ++held_;
+    return full;
+  }
+  bool has(const char* name) const {
+    for (int k = 0; k < held_; ++k)
+      if (std::strcmp(items_[k].name, name) == 0) return true;
+    return false;
+  }
+
+ private:
+  Kept items_[N];
+  int room_, held_ = 0;
+  bool (*less_)(const Kept&, const Kept&);
+};
+
+// The number after `key` at the start of a line of `text`, or -1.
+long header_number(const char* text, const char* key) {
+  const char* at = std::strstr(text, key);
+  if (!at) return -1;
+  long v = 0;
+  for (at += std::strlen(key); *at >= '0' && *at <= '9' && v < 1L << 40; ++at)
+    v = v * 10 + (*at - '0');
+  return v;
+}
+
+// What pruning weighs of a recording: its difficulty from its header, its points from its
+// name, its length from its last line's tick.
+void weigh(int d, const struct stat& st, Kept& k) {
+  k.difficulty = -1;
+  k.points = 0;
+  k.length = 0;
+  for (const char* p = k.name + 20; *p >= '0' && *p <= '9' && k.points < 1L << 40; ++p)
+    k.points = k.points * 10 + (*p - '0');
+  const int fd = openat(d, k.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  char head[1025], tail[129];
+  const ssize_t h = pread(fd, head, sizeof head - 1, 0);
+  const off_t from = st.st_size > 128 ? st.st_size - 128 : 0;
+  const ssize_t t = pread(fd, tail, sizeof tail - 1, from);
+  close(fd);
+  if (h <= 0 || t <= 0) return;
+  head[h] = 0;
+  tail[t] = 0;
+  if (std::strstr(head, "\ndifficulty easy\n")) k.difficulty = 0;
+  if (std::strstr(head, "\ndifficulty harder\n")) k.difficulty = 1;
+  // The last line's first number is its tick.
+  ssize_t end = t;
+  while (end > 0 && tail[end - 1] == '\n') --end;
+  ssize_t line = end;
+  while (line > 0 && tail[line - 1] != '\n') --line;
+  long tick = 0;
+  while (line < end && tail[line] == ' ') ++line;
+  for (; line < end && tail[line] >= '0' && tail[line] <= '9' && tick < 1L << 40; ++line)
+    tick = tick * 10 + (tail[line] - '0');
+  const long clock = header_number(head, "\nclock ");
+  k.length = tick - (clock > 0 ? clock : 0);
 }
 
 }  // namespace
@@ -124,7 +216,11 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
     errno = ENAMETOOLONG;
     return false;
   }
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(temp.c_str(), kNew, 0600);
+  // The name is this process's own: a save that a crash cut short, which this one (the crash
+  // handler's) takes over, since the other never goes on.
+  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) fd = open(temp.c_str(), kNew, 0600);
   if (fd < 0) return false;
   bool ok = recording.write(fd);
   ok = ok && fsync(fd) == 0;
@@ -166,13 +262,16 @@ bool Shelf::save(const Recorder& recording, char* name, int size) const {
 }
 
 // One pass over the folder, with getdents64 into a fixed buffer (no allocation between games):
-// the newest `keep` seen so far are held, and whatever falls out of them is removed at once.
-void Shelf::prune(int keep, const char* spare) const {
-  Kept newest[kKeptMost];
-  const int room = std::clamp(keep, 0, kKeptMost);
-  int held = 0;
+// the newest `keep` and the `best` of each difficulty seen so far are held, and whatever falls
+// out of all of them is removed at once.
+void Shelf::prune(int keep, const char* spare, int best) const {
+  Best<kKeptMost> newest(keep, older);
+  Best<kBestMost> best_of[2] = {{best, lesser}, {best, lesser}};
   int d = open(dir_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
+  auto kept = [&](const char* name) {
+    return newest.has(name) || best_of[0].has(name) || best_of[1].has(name);
+  };
   alignas(8) char buf[8192];
   for (;;) {
     ssize_t n = getdents64(d, buf, sizeof buf);
@@ -194,21 +293,13 @@ void Shelf::prune(int keep, const char* spare) const {
       k.spare = spare && std::strcmp(e->d_name, spare) == 0;
       std::strncpy(k.name, e->d_name, sizeof k.name - 1);
       k.name[sizeof k.name - 1] = 0;
-      if (held == room) {
-        if (k.spare && room == 0) continue;
-        if (room == 0 || older(k, newest[0])) {
-          unlinkat(d, k.name, 0);
-          continue;
-        }
-        unlinkat(d, newest[0].name, 0);
-        std::move(newest + 1, newest + held, newest);
-        --held;
-      }
-      int place_at = held;
-      while (place_at > 0 && older(k, newest[place_at - 1])) --place_at;
-      std::move_backward(newest + place_at, newest + held, newest + held + 1);
-      newest[place_at] = k;
-      ++held;
+      weigh(d, st, k);
+      Kept fell[2];
+      int falls = 0;
+      if (!(k.spare && keep <= 0) && newest.add(k, fell[falls])) ++falls;
+      if (k.difficulty >= 0 && best_of[k.difficulty].add(k, fell[falls])) ++falls;
+      for (int f = 0; f < falls; ++f)
+        if (!kept(fell[f].name) && !(fell[f].spare)) unlinkat(d, fell[f].name, 0);
     }
   }
   close(d);

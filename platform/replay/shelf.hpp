@@ -13,8 +13,10 @@ namespace platform::replay {
 class Shelf {
  public:
   static constexpr int kKept = 20;
+  static constexpr int kBest = 10;      // and the best games of each difficulty
   static constexpr int kKeptMost = 64;  // the most `prune` can be asked to keep
-  static constexpr int kNames = 1000;   // names tried for the games of one second and points
+  static constexpr int kBestMost = 16;
+  static constexpr int kNames = 1000;  // names tried for the games of one second and points
 
   // The folder from the environment: an XDG_STATE_HOME that is not an absolute path is ignored.
   // False when there is no home directory to put it in.
@@ -30,10 +32,11 @@ class Shelf {
   // any failure (errno says why), leaving no file behind. The name it got goes into `name` when
   // given.
   bool save(const Recorder& recording, char* name = nullptr, int size = 0) const;
-  // Removes the recordings saved first (by the file's time) until `keep` are left, never
-  // `spare` (the one just saved), and the temporary files of saves that never ended. Only
+  // Keeps the `keep` recordings saved last (by the file's time) and the `best` games of each
+  // difficulty (by points, a tie by the longer game), never removes `spare` (the one just
+  // saved), and removes the rest and the temporary files of saves that never ended. Only
   // regular files named as recordings, or as their temporary files, are counted or touched.
-  void prune(int keep = kKept, const char* spare = nullptr) const;
+  void prune(int keep = kKept, const char* spare = nullptr, int best = kBest) const;
 
   // Whether `name` is named as a recording on the shelf.
   static bool is_recording(const char* name);

@@ -4,8 +4,9 @@
 
 #include "platform/machine.hpp"
 
-// Opens the window. `speaker` sounds the PC's beep for the bell and must outlive the window.
-// Returns the window's machine, which closes the window when deleted; or nullptr, with a
-// one-line reason in `error` (of `error_size` bytes), when no window can be opened here.
-extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, char* error,
-                                                 int error_size);
+// Opens the window, its pixels scaled as `scaling` (a platform::window::Scaling) says. `speaker`
+// sounds the PC's beep for the bell and must outlive the window. Returns the window's machine,
+// which closes the window when deleted; or nullptr, with a one-line reason in `error` (of
+// `error_size` bytes), when no window can be opened here.
+extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, int scaling,
+                                                 char* error, int error_size);

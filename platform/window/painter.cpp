@@ -19,9 +19,10 @@ std::vector<int> spans(int n, int m) {
 
 }  // namespace
 
-Rect fit(int w, int h) {
+Rect fit(int w, int h, Scaling scaling) {
   int aw, ah;
-  if (const int k = std::min(w / kAspectWidth, h / kAspectHeight); k >= 1) {
+  if (const int k = std::min(w / kAspectWidth, h / kAspectHeight);
+      k >= 1 && scaling == Scaling::kWhole) {
     aw = k * kAspectWidth;
     ah = k * kAspectHeight;
   } else if (int64_t{w} * 3 <= int64_t{h} * 4) {
@@ -46,7 +47,8 @@ void Painter::target(uint32_t* px, int pitch, int w, int h, const uint32_t colou
   w_ = w;
   h_ = h;
   std::memcpy(colours_, colours, sizeof colours_);
-  area_ = fit(w, h);
+  area_ = fit(w, h, scaling_);
+  kind_ = Source::kNone;
   text_x_ = spans(kTextWidth, area_.w);
   text_y_ = spans(kTextHeight, area_.h);
   picture_x_ = spans(Frame::kWidth, area_.w);
@@ -56,6 +58,7 @@ void Painter::target(uint32_t* px, int pitch, int w, int h, const uint32_t colou
 
 void Painter::clear() {
   for (int y = 0; y < h_; ++y) std::fill_n(px_ + static_cast<size_t>(y) * pitch_, w_, colours_[0]);
+  std::fill(src_.begin(), src_.end(), 0);
 }
 
 void Painter::fill_rows(const std::vector<int>& rows, int y, const uint32_t* line, int x, int w) {
@@ -65,6 +68,7 @@ void Painter::fill_rows(const std::vector<int>& rows, int y, const uint32_t* lin
 }
 
 Rect Painter::cell(const Font& font, int col, int row, const Look& look) {
+  if (scaling_ == Scaling::kSharp) return cell_sharp(font, col, row, look);
   const int sx = col * kCellWidth, sy = row * Font::kHeight;
   const int x0 = text_x_[sx], w = text_x_[sx + kCellWidth] - x0;
   const uint32_t fg = colours_[look.fg & 15], bg = colours_[look.bg & 15];
@@ -84,6 +88,16 @@ Rect Painter::cell(const Font& font, int col, int row, const Look& look) {
 }
 
 void Painter::picture(const Frame& frame) {
+  if (scaling_ == Scaling::kSharp) {
+    source(Source::kPicture);
+    for (int y = 0; y < sh_; ++y) {
+      uint8_t* out = src_.data() + static_cast<size_t>(y) * sw_;
+      const uint8_t* in = frame.px[y / ky_];
+      for (int x = 0; x < sw_; ++x) out[x] = in[x / kx_] & 15;
+    }
+    resample(0, 0, area_.w, area_.h);
+    return;
+  }
   for (int y = 0; y < Frame::kHeight; ++y) {
     if (picture_y_[y] == picture_y_[y + 1]) continue;
     for (int x = 0; x < Frame::kWidth; ++x)
@@ -91,6 +105,107 @@ void Painter::picture(const Frame& frame) {
                 colours_[frame.px[y][x] & 15]);
     fill_rows(picture_y_, y, line_.data(), 0, area_.w);
   }
+}
+
+// Output pixel o of m covers source pixels o * n / m to (o + 1) * n / m; each source pixel it
+// covers counts by how much of it is covered.
+Painter::Taps Painter::box(int n, int m) {
+  Taps t;
+  t.most = n / m + 2;
+  t.first.resize(m);
+  t.count.resize(m);
+  t.weight.assign(static_cast<size_t>(m) * t.most, 0);
+  for (int o = 0; o < m; ++o) {
+    const int64_t lo = int64_t{o} * n, hi = int64_t{o + 1} * n;  // in 1/m of a source pixel
+    const int i0 = static_cast<int>(lo / m), i1 = static_cast<int>((hi - 1) / m);
+    t.first[o] = i0;
+    t.count[o] = static_cast<uint8_t>(i1 - i0 + 1);
+    int64_t covered = 0;
+    int given = 0;
+    for (int i = i0; i <= i1; ++i) {
+      covered += std::min(hi, int64_t{i + 1} * m) - std::max(lo, int64_t{i} * m);
+      // Shares rounded as they add up, so they always make 256.
+      const int upto = static_cast<int>((covered * 256 + n / 2) / n);
+      t.weight[static_cast<size_t>(o) * t.most + (i - i0)] = static_cast<uint16_t>(upto - given);
+      given = upto;
+    }
+  }
+  return t;
+}
+
+void Painter::source(Source kind) {
+  if (kind_ == kind) return;
+  kind_ = kind;
+  const int w = kind == Source::kText ? kTextWidth : Frame::kWidth;
+  const int h = kind == Source::kText ? kTextHeight : Frame::kHeight;
+  kx_ = std::max(1, area_.w / w);
+  ky_ = std::max(1, area_.h / h);
+  sw_ = w * kx_;
+  sh_ = h * ky_;
+  src_.assign(static_cast<size_t>(sw_) * sh_, 0);
+  taps_x_ = box(sw_, std::max(area_.w, 1));
+  taps_y_ = box(sh_, std::max(area_.h, 1));
+}
+
+void Painter::resample(int x0, int y0, int x1, int y1) {
+  for (int oy = y0; oy < y1; ++oy) {
+    uint32_t* out = px_ + static_cast<size_t>(area_.y + oy) * pitch_ + area_.x;
+    const int fy = taps_y_.first[oy], ny = taps_y_.count[oy];
+    const uint16_t* wy = &taps_y_.weight[static_cast<size_t>(oy) * taps_y_.most];
+    for (int ox = x0; ox < x1; ++ox) {
+      const int fx = taps_x_.first[ox], nx = taps_x_.count[ox];
+      const uint16_t* wx = &taps_x_.weight[static_cast<size_t>(ox) * taps_x_.most];
+      const uint8_t* at = src_.data() + static_cast<size_t>(fy) * sw_ + fx;
+      // Most pixels take from one colour only: the inside of a glyph's stroke, the paper.
+      bool one = true;
+      for (int j = 0; j < ny && one; ++j)
+        for (int i = 0; i < nx && one; ++i) one = at[static_cast<size_t>(j) * sw_ + i] == *at;
+      if (one) {
+        out[ox] = colours_[*at];
+        continue;
+      }
+      // Two bytes of a 32-bit pixel at a time, each a channel of its own whatever their order;
+      // the shares, made to add up to 256 again, keep every sum within its 16 bits.
+      uint32_t even = 0, odd = 0, given = 0;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          uint32_t w = (uint32_t{wy[j]} * wx[i] + 128) >> 8;
+          if (w > 256 - given || (j == ny - 1 && i == nx - 1)) w = 256 - given;
+          given += w;
+          const uint32_t c = colours_[at[static_cast<size_t>(j) * sw_ + i]];
+          even += (c & 0x00FF00FF) * w;
+          odd += (c >> 8 & 0x00FF00FF) * w;
+        }
+      even += 0x00800080;  // rounded to the nearest
+      odd += 0x00800080;
+      out[ox] = (even >> 8 & 0x00FF00FF) | (odd & 0xFF00FF00);
+    }
+  }
+}
+
+Rect Painter::cell_sharp(const Font& font, int col, int row, const Look& look) {
+  source(Source::kText);
+  const int x0 = col * kCellWidth * kx_, y0 = row * Font::kHeight * ky_;
+  for (int y = 0; y < Font::kHeight; ++y) {
+    const bool cursor = look.cursor >= 0 && y >= kCursorTop && y <= kCursorBottom;
+    const uint16_t bits = cursor ? 0x1FF : cell_row(font, look.ch, y);
+    const uint8_t ink = static_cast<uint8_t>(cursor ? look.cursor & 15 : look.fg & 15);
+    uint8_t* out = src_.data() + static_cast<size_t>(y0 + y * ky_) * sw_ + x0;
+    for (int x = 0; x < kCellWidth; ++x)
+      std::fill_n(out + x * kx_, kx_, bits & (0x100 >> x) ? ink : look.bg & 15);
+    for (int k = 1; k < ky_; ++k)
+      std::memcpy(out + static_cast<size_t>(k) * sw_, out, kCellWidth * kx_);
+  }
+  // Every output pixel that takes from the cell, its neighbours' edges included.
+  const int64_t w = kCellWidth * kx_, h = Font::kHeight * ky_;
+  const int ox0 = static_cast<int>(x0 * int64_t{area_.w} / sw_);
+  const int ox1 =
+      static_cast<int>(std::min<int64_t>(area_.w, ((x0 + w) * area_.w + sw_ - 1) / sw_));
+  const int oy0 = static_cast<int>(y0 * int64_t{area_.h} / sh_);
+  const int oy1 =
+      static_cast<int>(std::min<int64_t>(area_.h, ((y0 + h) * area_.h + sh_ - 1) / sh_));
+  resample(ox0, oy0, ox1, oy1);
+  return {area_.x + ox0, area_.y + oy0, ox1 - ox0, oy1 - oy0};
 }
 
 }  // namespace platform::window

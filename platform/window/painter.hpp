@@ -1,7 +1,7 @@
 #pragma once
 // Draws the text screen as the VGA drew it (80 x 25 cells of 9 x 16 pixels, 720 x 400) and the
-// 640 x 480 picture into a window's pixels, both shown at 4:3 as a VGA monitor showed them:
-// nearest-neighbour, at the largest whole multiple of 720 x 540 that fits, centred on black.
+// 640 x 480 picture into a window's pixels, both shown at 4:3 as a VGA monitor showed them,
+// centred on black.
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +23,17 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// How the VGA's pixels become the window's.
+enum class Scaling {
+  // The window filled at 4:3: each pixel made a whole number of pixels wide and high, as many as
+  // fit, and that smoothed to the final size. Every line of a glyph shows at every size.
+  kSharp,
+  // Nearest-neighbour at the largest whole multiple of 720 x 540 that fits (below it, filled).
+  kWhole,
+};
+
 // Where the 4:3 picture stands in a window of `w` x `h` pixels.
-Rect fit(int w, int h);
+Rect fit(int w, int h, Scaling scaling);
 
 // How one cell looks: what is drawn there, once blinking and the cursor are taken into account.
 struct Look {
@@ -40,6 +49,8 @@ uint16_t cell_row(const Font& font, uint8_t ch, int y);
 
 class Painter {
  public:
+  explicit Painter(Scaling scaling = Scaling::kSharp) : scaling_(scaling) {}
+
   // Draws into `px` (`pitch` bytes a row) of a window of `w` x `h` pixels of 32 bits, in
   // which `colours` are the 16 VGA colours as stored there.
   void target(uint32_t* px, int pitch, int w, int h, const uint32_t colours[16]);
@@ -56,6 +67,22 @@ class Painter {
   // Rows of output that source row `y` of `rows` covers get the pixels of `line`.
   void fill_rows(const std::vector<int>& rows, int y, const uint32_t* line, int x, int w);
 
+  // The sharp scaling's steps: the screen at whole multiples in `src_` (colour numbers), and
+  // from it the window's pixels over a rectangle of the area.
+  struct Taps {
+    std::vector<int> first;        // the first source pixel an output pixel takes from
+    std::vector<uint8_t> count;    // how many it takes from
+    std::vector<uint16_t> weight;  // their shares of 256, `most` to an output pixel
+    int most = 0;
+  };
+  static Taps box(int n, int m);
+  enum class Source { kNone, kText, kPicture };
+  void source(Source kind);
+  void resample(int x0, int y0, int x1, int y1);
+  Rect cell_sharp(const Font& font, int col, int row, const Look& look);
+
+  Scaling scaling_;
+
   uint32_t* px_ = nullptr;
   int pitch_ = 0;  // in pixels
   int w_ = 0, h_ = 0;
@@ -65,6 +92,11 @@ class Painter {
   // (720 x 400) and the picture (640 x 480); one more entry marks the end.
   std::vector<int> text_x_, text_y_, picture_x_, picture_y_;
   std::vector<uint32_t> line_;
+
+  Source kind_ = Source::kNone;
+  std::vector<uint8_t> src_;
+  int sw_ = 0, sh_ = 0, kx_ = 1, ky_ = 1;
+  Taps taps_x_, taps_y_;
 };
 
 }  // namespace platform::window

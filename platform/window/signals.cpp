@@ -14,12 +14,27 @@ namespace platform::window::signals {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Taken even where they were ignored when the program started: Ctrl-C, and what a desktop
+// sends a program it ends.
+constexpr int kAlways[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action does not end the program, and the crashes, which the recording's
+// own handlers see first.
+constexpr int kLeftAlone[] = {SIGKILL, SIGSTOP, SIGCHLD,  SIGCONT, SIGTSTP, SIGTTIN,
+                              SIGTTOU, SIGURG,  SIGWINCH, SIGSEGV, SIGBUS,  SIGFPE,
+                              SIGILL,  SIGABRT, SIGTRAP,  SIGSYS};
 constexpr char kStop = 0;  // the byte that ends the thread; a signal writes its number
+
+template <size_t N>
+bool among(int sig, const int (&set)[N]) {
+  for (int s : set)
+    if (s == sig) return true;
+  return false;
+}
 
 std::atomic<int> pending{0};
 int pipe_fds[2] = {-1, -1};
-struct sigaction old_actions[sizeof kSignals / sizeof kSignals[0]];
+struct sigaction old_actions[NSIG];
+bool replaced[NSIG];
 // Not a static object: a program that exits with the window open (Xlib does, when the display
 // goes away) must not find a thread still joinable among its static objects.
 std::thread* watcher = nullptr;
@@ -75,16 +90,23 @@ bool install(uint32_t wake_event) {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
-    sigaction(kSignals[k], &sa, &old_actions[k]);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (among(sig, kLeftAlone) || sigaction(sig, nullptr, &old_actions[sig]) != 0) continue;
+    // A signal ignored from the start (the parent chose so) would not have ended the program.
+    if (old_actions[sig].sa_handler == SIG_IGN && !among(sig, kAlways)) continue;
+    replaced[sig] = sigaction(sig, &sa, nullptr) == 0;
+  }
   installed = true;
   return true;
 }
 
 void uninstall() {
   if (!installed) return;
-  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
-    sigaction(kSignals[k], &old_actions[k], nullptr);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (replaced[sig]) {
+      sigaction(sig, &old_actions[sig], nullptr);
+      replaced[sig] = false;
+    }
   const char b = kStop;
   (void)!write(pipe_fds[1], &b, 1);
   watcher->join();

@@ -1,5 +1,7 @@
 #pragma once
-// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while the window is open.
+// The signals that would end the program while the window is open: all but the crashes, which
+// the recording's handlers take (a signal ignored from the start stays ignored, but for SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT).
 // The handler only notes the signal and writes a byte to a pipe; a thread of its own, blocked
 // on that pipe, turns the byte into an SDL event, so a wait for events wakes at once and the
 // main loop ends the program.

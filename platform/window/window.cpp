@@ -11,6 +11,7 @@
 
 #include "platform/vga_palette.hpp"
 #include "platform/window/signals.hpp"
+#include "platform/window/xlib.hpp"
 
 namespace platform::window {
 
@@ -47,11 +48,12 @@ void first_size(int& w, int& h) {
 
 }  // namespace
 
-Window::Window(const Font& font, Speaker* speaker)
-    : font_(font), speaker_(speaker), start_ms_(steady_ms()) {}
+Window::Window(const Font& font, Speaker* speaker, Scaling scaling)
+    : font_(font), speaker_(speaker), painter_(scaling), start_ms_(steady_ms()) {}
 
-std::unique_ptr<Window> Window::open(const Font& font, Speaker* speaker, std::string& error) {
-  std::unique_ptr<Window> w(new Window(font, speaker));
+std::unique_ptr<Window> Window::open(const Font& font, Speaker* speaker, Scaling scaling,
+                                     std::string& error) {
+  std::unique_ptr<Window> w(new Window(font, speaker, scaling));
   if (!w->start(error)) return nullptr;
   return w;
 }
@@ -95,6 +97,7 @@ bool Window::start(std::string& error) {
     close();
     return false;
   }
+  if (driver && std::strcmp(driver, "x11") == 0) xlib_handler_ = xlib::watch();
   SDL_SetWindowMinimumSize(window_, 720 / 2, 540 / 2);
   for (uint32_t type : kUnwanted) SDL_EventState(type, SDL_DISABLE);
   SDL_StartTextInput();
@@ -120,6 +123,14 @@ void Window::close() {
   if (beep_end_ms_ >= 0 && speaker_) speaker_->off();
   beep_end_ms_ = -1;
   signals::uninstall();
+  if (xlib::display_gone()) {
+    // SDL's video would talk to the server that is gone: what it holds goes with the program.
+    window_ = nullptr;
+    surface_ = shadow_ = nullptr;
+    return;
+  }
+  if (xlib_handler_) xlib::unwatch();
+  xlib_handler_ = false;
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
   surface_ = nullptr;
@@ -141,6 +152,7 @@ int64_t Window::calendar_seconds() {
 }
 
 void Window::take_events(KeyQueue& keys) {
+  if (xlib::display_gone()) throw Exit{1};
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) > 0) on_event(e);
@@ -261,6 +273,7 @@ void Window::draw_text() {
 }
 
 void Window::show(const Rect* rects, int n) {
+  if (xlib::display_gone()) return;
   SDL_Rect r[kRows + 1];
   n = std::min(n, kRows + 1);
   for (int k = 0; k < n; ++k) {

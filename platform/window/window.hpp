@@ -28,7 +28,8 @@ class Window : public Backend {
   // Opens the window, drawing with `font`; `speaker` (may be null, else it must outlive the
   // window) sounds the bell. nullptr, with a one-line reason in `error`, when no window can be
   // opened here. One window at a time.
-  static std::unique_ptr<Window> open(const Font& font, Speaker* speaker, std::string& error);
+  static std::unique_ptr<Window> open(const Font& font, Speaker* speaker, Scaling scaling,
+                                      std::string& error);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -36,7 +37,8 @@ class Window : public Backend {
   int64_t now_ms() override;
   int64_t calendar_seconds() override;
   // Closing the window ends the program as Esc does (status 1), from any of these three; so do
-  // Ctrl+C and SIGINT, while SIGTERM, SIGHUP and SIGQUIT end it with 128 + the signal.
+  // Ctrl+C, SIGINT and the loss of the display, while every other signal that would end the
+  // program ends it with 128 + the signal.
   void poll(KeyQueue& keys) override;
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
@@ -59,7 +61,7 @@ class Window : public Backend {
 
  protected:
   // `open` is the way in; a test machine with a clock of its own derives from the window.
-  Window(const Font& font, Speaker* speaker);
+  Window(const Font& font, Speaker* speaker, Scaling scaling = Scaling::kSharp);
   bool start(std::string& error);
 
  private:
@@ -86,6 +88,7 @@ class Window : public Backend {
   SDL_Surface* surface_ = nullptr;  // the window's own pixels
   SDL_Surface* shadow_ = nullptr;   // drawn into where the window's pixels are not 32 bits
   bool renewing_ = false;
+  bool xlib_handler_ = false;  // the window watches Xlib's connection to the display
   Painter painter_;
   int width_ = 0, height_ = 0;
   KeyReader reader_;

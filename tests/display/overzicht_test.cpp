@@ -164,8 +164,6 @@ TEST(Overzicht, AnyKeyEndsThePictureWithABlankTextScreen) {
     field(*r, 16, 8);
     r->pc.textcolor(15);
     r->pc.cputs("Tijd: 123");
-    r->g.i = 7;
-    r->g.j = 3;
     if (c.extended)
       r->m.extended(1000, c.code);
     else
@@ -182,8 +180,6 @@ TEST(Overzicht, AnyKeyEndsThePictureWithABlankTextScreen) {
       EXPECT_EQ(r->pc.getch(), c.code);
     }
     EXPECT_EQ(r->pc.getch(), 'z');
-    EXPECT_EQ(r->g.i, 7);  // the picture counts with its own i and j
-    EXPECT_EQ(r->g.j, 3);
   }
 }
 

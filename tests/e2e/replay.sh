@@ -20,10 +20,15 @@ recording=$(ls "$shelf"/*_0.replay 2>/dev/null | head -1)
 [ -n "$recording" ] || fail "no recording kept in $shelf"
 [ "$(stat -c %a "$shelf")" = 700 ] || fail "the recordings' folder is not the user's alone"
 
-# Played back twice as fast: the round shows, flag and all, and the line comes after it.
+# Played back twice as fast: the round shows, flag and all, stays until a key, and the line
+# comes after it.
 stop_server
 start_program --replay "$recording" --speed 2
 wait_for "Gorvel: 1/16" 100 || fail "the playback does not show the flag"
+# Its last screen stays until a key.
+sleep 4
+screen | grep -q "Gorvel: 1/16" || fail "the last screen of the playback did not stay"
+t send-keys -t game q
 [ "$(exit_status)" = 0 ] || fail "a playback that ran true did not end with status 0"
 row 1 | grep -q "^replay ran true: 0 points, 1 level, " || fail "no line saying it ran true"
 
@@ -65,7 +70,7 @@ out=$("$bin" --replay "$work/hostile.replay" --check 2>&1)
 [ "$out" = "gorvel: $work/hostile.replay: line 1: recorded in format '\\x1b]0;PWNED\\x07\\x1b[?1049h'; this program reads format 1" ] ||
   fail "a hostile recording: $(printf %q "$out")"
 
-# Two thousand recordings are pruned to twenty in one pass over the folder.
+# Two thousand recordings are pruned in one pass over the folder.
 for k in $(seq 1000 2999); do : > "$shelf/2020-01-01_00-00-00_$k.replay"; done
 real_bin=$bin
 printf '#!/bin/sh\nexec strace -f -qq -e trace=openat -o "%s" "%s" "$@"\n' "$work/trace" "$real_bin" > "$work/traced"
@@ -75,7 +80,9 @@ start_standard_round
 t send-keys -t game Escape
 exit_status >/dev/null
 bin=$real_bin
-[ "$(ls "$shelf" | grep -c '\.replay$')" = 20 ] || fail "not twenty recordings kept of two thousand"
+# The twenty latest are the new game's and nineteen of the two thousand.
+[ "$(ls "$shelf" | grep -c '^2020-01-01_00-00-00_.*\.replay$')" = 19 ] ||
+  fail "not nineteen of two thousand recordings kept beside the new one"
 scans=$(grep -c 'replays", O_RDONLY|O_CLOEXEC|O_DIRECTORY' "$work/trace")
 [ "$scans" -le 2 ] || fail "the recordings' folder was opened $scans times to prune it"
 

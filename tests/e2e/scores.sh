@@ -82,5 +82,28 @@ done
 [ -d "$list" ] || fail "the folder in the list's place is gone"
 stop_server
 
+# A list that another program holds locked: the game says it waits, and TERM ends it at once
+# rather than when the wait would end.
+rmdir "$list"
+printf '\xf6\xd9\xd9\xd6         \x00\x07' >"$list"
+exec {held}<"$list"
+flock -x "$held"
+play
+seen=
+for _ in $(seq 200); do
+  screen | grep -q "Even wachten, de lijst is bezet..." && seen=1 && break
+  sleep 0.01
+done
+[ -n "$seen" ] || fail "no notice while the list is locked"
+[ "$(cols 25 20 53)" = "Even wachten, de lijst is bezet..." ] || fail "the notice is not where the name is asked"
+kill -TERM "$(t list-panes -t game -F '#{pane_pid}' | xargs pgrep -P)"
+for _ in $(seq 20); do
+  [ -s "$work/status" ] && break
+  sleep 0.01
+done
+[ "$(cat "$work/status" 2>/dev/null)" = 143 ] || fail "TERM did not end the wait at once"
+exec {held}<&-
+stop_server
+
 [ "$failures" = 0 ] && echo "scores: all passed"
 exit "$failures"

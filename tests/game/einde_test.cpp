@@ -137,7 +137,7 @@ TEST(EndOfLostRound, AStandardGameGoesToTheListOfItsDifficulty) {
     ASSERT_EQ(r->until_exit([&] { EXPECT_EQ(r->g.einde(), 0); }), kReturned) << c.deel;
     EXPECT_EQ(r->files.files[c.file], list_file({{"Anna", 7}})) << c.deel;
     EXPECT_EQ(r->files.files.count(c.other), 0u) << c.deel;
-    EXPECT_STREQ(r->g.driverpad, "/game") << "the directory alone again";
+    EXPECT_STREQ(r->g.driverpad, "/game") << "the program's folder, for the graphics driver";
     EXPECT_EQ(r->text(1, 10, 32), " 1│ Anna              7");
   }
 }

@@ -106,6 +106,11 @@ else
   fail "no metainfo file"
 fi
 
+# Debian's own checks of the package: no error and no warning (hints and pedantic notes aside).
+if ! out=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian: $out"
+fi
+
 # Each icon: a PNG of its size (width and height stand at bytes 16 to 23).
 for n in 16 32 48 64 128; do
   icon="$usr/share/icons/hicolor/${n}x${n}/apps/gorvel.png"
@@ -118,6 +123,49 @@ for n in 16 32 48 64 128; do
     fail "no icon ${n}x${n}"
   fi
 done
+
+# The maintainer scripts: no ldconfig (the modules are the program's own, loaded by path), and
+# the shared score lists made, kept and purged. Where the test runs as root and may have a
+# mount namespace of its own, they run there against empty /usr/games and /var/games.
+control="$work/control"
+dpkg-deb -e "$deb" "$control"
+for script in "$control"/postinst "$control"/postrm; do
+  [ -x "$script" ] || fail "no executable $(basename "$script")"
+done
+grep -l ldconfig "$control"/* 2>/dev/null && fail "a maintainer script calls ldconfig"
+if [ "$(id -u)" = 0 ] && getent group games >/dev/null && unshare -m true 2>/dev/null; then
+  cp "$usr/games/gorvel" "$work/program"
+  out=$(unshare -m sh -s "$control" "$work/program" 2>&1 <<'SCRIPTS'
+set -e
+control=$1
+mount -t tmpfs none /usr/games
+mount -t tmpfs none /var/games
+cp "$2" /usr/games/gorvel
+"$control/postinst" configure
+echo "program: $(stat -c '%a %U %G' /usr/games/gorvel)"
+for list in Gorvel.sc1 Gorvel.sc2; do
+  echo "$list: $(stat -c '%a %U %G %s' /var/games/gorvel/$list)"
+done
+echo kept >/var/games/gorvel/Gorvel.sc1
+chmod 0755 /usr/games/gorvel
+"$control/postinst" configure 1.0
+echo "upgraded: $(cat /var/games/gorvel/Gorvel.sc1) $(stat -c '%a %G' /usr/games/gorvel)"
+"$control/postrm" remove
+echo "removed: $(cat /var/games/gorvel/Gorvel.sc1)"
+"$control/postrm" purge
+echo "purged: $(ls -A /var/games)"
+SCRIPTS
+  )
+  want="program: 2755 root games
+Gorvel.sc1: 664 root games 0
+Gorvel.sc2: 664 root games 0
+upgraded: kept 2755 games
+removed: kept
+purged: "
+  [ "$out" = "$want" ] || fail "the maintainer scripts: $out"
+else
+  echo "SKIP: the maintainer scripts need root, a group games and a mount namespace"
+fi
 
 for doc in copyright changelog.gz; do
   [ -f "$usr/share/doc/gorvel/$doc" ] || fail "no share/doc/gorvel/$doc"

@@ -550,42 +550,4 @@ TEST_F(Disk, AKilledWriteLeavesTheOldListOrTheNewOneWhole) {
   }
 }
 
-TEST_F(Disk, ListsLiveBesideTheProgramWhenOneIsThereElseInTheDataFolder) {
-  const std::vector<const char*> game = {"/Gorvel.sc1", "/Gorvel.sc2"};
-  struct {
-    const char* what;
-    const char* in_program_dir;  // a list already there, or none
-    std::vector<const char*> names;
-    const char* xdg;  // XDG_DATA_HOME, or unset
-    std::string want;
-  } cases[] = {
-      {"an easy list beside the program", "Gorvel.sc1", game, "/elders", path("spel")},
-      {"a harder list beside the program", "Gorvel.sc2", game, "/elders", path("spel")},
-      {"the names are the caller's", "Andere.lst", {"/Andere.lst"}, "/elders", path("spel")},
-      {"a file the caller did not name",
-       "Gorvel.sc1",
-       {"/Andere.lst"},
-       "/elders",
-       "/elders/gorvel"},
-      {"none: the data folder", nullptr, game, "/elders", "/elders/gorvel"},
-      {"no data folder set: the default under home", nullptr, game, nullptr,
-       path("home/.local/share/gorvel")},
-      {"an empty setting is no setting", nullptr, game, "", path("home/.local/share/gorvel")},
-      {"a relative one neither", nullptr, game, "relatief", path("home/.local/share/gorvel")},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(path("spel"));
-    mkdir(path("spel").c_str(), 0755);
-    put("spel/gorvel", {});
-    if (c.in_program_dir) put(std::string("spel/") + c.in_program_dir, kOld);
-    if (c.xdg)
-      setenv("XDG_DATA_HOME", c.xdg, 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    char out[4112];
-    platform::DiskFiles().score_dir(path("spel").c_str(), c.names, out, sizeof out);
-    EXPECT_EQ(std::string(out), c.want) << c.what;
-  }
-}
-
 }  // namespace

@@ -2,7 +2,8 @@
 """Kills the real program at random moments around the saving of its recording, on the terminal
 machine, and checks what the recordings' folder holds after each kill: every recording whole
 (it reads back, and --check does not call it damaged), no name with a half-written file, and
-at the end, after one more game ends as it should, no temporary file left.
+at the end, after one more game ends as it should, no temporary file left. Then three and ten
+games ended at the same moment: each keeps its recording.
 
     kills.py PROGRAM [TRIALS] [SEED]
 
@@ -82,6 +83,38 @@ def game(program, env, sig=None, delay=0.0):
     return ok
 
 
+def together(program, env, shelf, n, faults):
+    """`n` games begun together, each at its round, ended with Esc at once: `n` new recordings."""
+    before = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
+    games = []
+    for _ in range(n):
+        pid, fd = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(program, [program], env)
+        games.append((pid, fd, [b""]))
+    for pid, fd, out in games:
+        read_until(fd, b"\x1b[", out)
+        os.write(fd, b"x")
+    for pid, fd, out in games:
+        read_until(fd, b"Druk op", out)
+        os.write(fd, b"\r")
+    for pid, fd, out in games:
+        if not read_until(fd, b"Velden", out):
+            faults.append(f"{n} together: a game did not start")
+    for pid, fd, out in games:
+        os.write(fd, b"\x1b")
+    for pid, fd, out in games:
+        end = time.monotonic() + 5
+        while time.monotonic() < end and not os.waitpid(pid, os.WNOHANG)[0]:
+            drain(fd)
+        os.close(fd)
+    new = [n for n in set(os.listdir(shelf)) - before if n.endswith(".replay")]
+    if len(new) != n:
+        faults.append(f"{n} games ended at once, {len(new)} recordings kept")
+    return len(new)
+
+
 def check(program, shelf, faults):
     for name in os.listdir(shelf) if os.path.isdir(shelf) else []:
         path = os.path.join(shelf, name)
@@ -115,6 +148,9 @@ def main():
             tally[sig][0] += 1
             tally[sig][1] += len([n for n in after - before if n.endswith(".replay")])
             check(program, shelf, faults)
+        for n in (3, 10):
+            kept = together(program, env, shelf, n, faults)
+            print(f"{n} games ended at once: {kept} recordings kept")
         left_before = len([n for n in os.listdir(shelf) if n.endswith(".tmp")])
         game(program, env)
         check(program, shelf, faults)

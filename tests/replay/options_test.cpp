@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Line{{"--speed", "2"}, "--speed goes with --replay FILE"},
                     Line{{"--check"}, "--check goes with --replay FILE"},
                     Line{{"--window", "--replay", "a", "--terminal"}, nullptr, "a"},
-                    Line{{"--replays", "a"}, "unknown option '--replays'; see 'gorvel --help'"}));
+                    Line{{"--replayx", "a"}, "unknown option '--replayx'; see 'gorvel --help'"},
+                    Line{{"--replays", "a"}, "unexpected argument 'a'; see 'gorvel --help'"}));
 
 TEST(Options, TheHelpTellsTheRecordingOptions) {
   char* text = nullptr;
@@ -78,8 +79,8 @@ TEST(Options, TheHelpTellsTheRecordingOptions) {
   std::fclose(f);
   const std::string help(text, size);
   std::free(text);
-  for (const char* option :
-       {"--no-record", "--replay FILE", "--speed N", "--check", "~/.local/state/gorvel/replays"})
+  for (const char* option : {"--no-record", "--replay FILE", "--speed N", "--check", "--replays",
+                             "~/.local/state/gorvel/replays"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

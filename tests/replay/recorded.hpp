@@ -85,7 +85,10 @@ struct PlayedBack {
 // The whole screen as text, to compare two of them.
 inline std::string all_rows(const platform::Screen& s) {
   std::string out = platform::headless::rows(s, 1, 25);
-  for (int r = 1; r <= 25; ++r) out += "\n" + platform::headless::colours(s, r);
+  for (int r = 1; r <= 25; ++r) {
+    out += '\n';
+    out += platform::headless::colours(s, r);
+  }
   return out;
 }
 

@@ -10,7 +10,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 
+#include "platform/path.hpp"
 #include "platform/replay/crash.hpp"
 #include "recorded.hpp"
 
@@ -43,6 +45,8 @@ struct Env {
       unsetenv(name.c_str());
   }
 };
+
+constexpr time_t k2026 = 1'767'225'600, k2020 = 1'577'836'800;
 
 TEST(Shelf, LivesInTheStateFolderAndIgnoresOneThatIsNoAbsolutePath) {
   TempDir d;
@@ -86,6 +90,47 @@ TEST(Shelf, KeepsTheTwentyLatestAndTouchesNothingElse) {
   for (int k = 3; k < 23; ++k)
     EXPECT_EQ(std::count(left.begin(), left.end(), recordings[k]), 1) << recordings[k];
   EXPECT_EQ(left.size(), 20u + 4u);
+}
+
+TEST(Shelf, TheBestGamesOfEachDifficultyStayBesideTheTwentyLatest) {
+  TempDir d;
+  // A recording's header and last line, as far as pruning reads them.
+  auto put_game = [&](const std::string& name, const char* difficulty, int ticks, time_t when) {
+    const std::string path = d.path + "/" + name;
+    std::ofstream(path) << "gorvel replay 1\nclock 0\nfrom title\ndifficulty " << difficulty
+                        << "\npoints 0\n      18   1848 key     120\n"
+                        << std::setw(8) << ticks << "      2 exit    1 28bf260e\n";
+    const struct timespec t[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, 0);
+  };
+  std::vector<std::string> best, gone;
+  for (int k = 0; k < 9; ++k) {
+    const std::string name =
+        "2020-01-0" + std::to_string(k + 1) + "_10-00-00_" + std::to_string(101 + k) + ".replay";
+    put_game(name, "easy", 500, k2020 + k);
+    best.push_back(name);
+  }
+  // Level on points: the longer game is the better.
+  put_game("2020-02-01_10-00-00_100.replay", "easy", 900, k2020);
+  best.push_back("2020-02-01_10-00-00_100.replay");
+  put_game("2020-02-02_10-00-00_100.replay", "easy", 400, k2020);
+  gone.push_back("2020-02-02_10-00-00_100.replay");
+  put_game("2020-03-01_10-00-00_3.replay", "harder", 100, k2020);
+  best.push_back("2020-03-01_10-00-00_3.replay");
+  // A row of short tries, the twenty latest of them kept.
+  std::vector<std::string> latest;
+  for (int k = 0; k < 25; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2021-01-%02d_10-00-00_0.replay", k + 1);
+    put_game(name, "easy", 40, k2020 + 86400 * (k + 1));
+    (k < 5 ? gone : latest).push_back(name);
+  }
+  Shelf(d.path.c_str()).prune();
+  const std::vector<std::string> left = d.names();
+  for (const auto& n : best) EXPECT_EQ(std::count(left.begin(), left.end(), n), 1) << n;
+  for (const auto& n : latest) EXPECT_EQ(std::count(left.begin(), left.end(), n), 1) << n;
+  for (const auto& n : gone) EXPECT_EQ(std::count(left.begin(), left.end(), n), 0) << n;
+  EXPECT_EQ(left.size(), best.size() + latest.size());
 }
 
 TEST(Shelf, ARecordingIsWrittenWholeUnderItsDateAndPointsInAFolderMadeForIt) {
@@ -156,8 +201,6 @@ size_t new_ones(const std::vector<std::string>& left, const std::vector<Old>& ol
     return std::none_of(old.begin(), old.end(), [&n](const Old& o) { return o.name == n; });
   }));
 }
-
-constexpr time_t k2026 = 1'767'225'600, k2020 = 1'577'836'800;
 
 TEST(Shelf, TheOnesSavedFirstGoAndNeverTheOneJustSaved) {
   struct Case {
@@ -239,6 +282,23 @@ TEST(Shelf, TheTemporaryFileOfASaveThatDiedGoesWithTheNextSave) {
   EXPECT_EQ(left.size(), 3u);  // and the new recording
 }
 
+TEST(Shelf, ACrashDuringASaveSavesInItsStead) {
+  Recorded r;
+  r.m.key(100, 'x');
+  r.m.key(200, 13);
+  r.run();
+  const auto& rec = r.recording->recorder();
+  // The temporary file of this process's own save, cut short by the crash.
+  const std::string cut = "." + std::string(rec.began()) + "_" + std::to_string(rec.points()) +
+                          ".replay." + std::to_string(getpid()) + ".tmp";
+  std::ofstream(r.shelf.path + "/" + cut) << "gorvel replay 1\nprog";
+  r.recording->recorder().crash(SIGSEGV);
+  char name[128];
+  ASSERT_TRUE(Shelf(r.shelf.path.c_str()).save(rec, name, sizeof name));
+  EXPECT_EQ(r.kept(), std::vector<std::string>{name});
+  EXPECT_TRUE(r.text().ends_with(" crash   11\n")) << r.text();
+}
+
 TEST(Shelf, GamesEndingInTheSameSecondAreAllKept) {
   Recorded r;
   r.m.key(100, 'x');
@@ -283,6 +343,73 @@ TEST(Shelf, GamesEndingInTheSameSecondAreAllKept) {
       }
     }
   }
+}
+
+TEST(Shelf, TheKeptAreListedAndFoundByNumberLastAndBest) {
+  TempDir d;
+  Env state("XDG_STATE_HOME", d.path.c_str());
+  const std::string dir = d.path + "/gorvel/replays";
+  ASSERT_TRUE(platform::make_dirs(dir.c_str()));
+  const std::filesystem::path recorded =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "replays";
+  struct Game {
+    const char* from;
+    const char* name;
+    time_t when;
+  } games[] = {
+      {"won-round-and-next", "2024-06-10_14-03-22_16.replay", k2020},
+      {"time-out", "2024-06-13_18-30-00_0.replay", k2020 + 3},
+      {"loss-with-name", "2024-06-11_20-15-00_2.replay", k2020 + 2},
+  };
+  for (const Game& g : games) {
+    const std::string path = dir + "/" + g.name;
+    std::filesystem::copy_file(recorded / (std::string(g.from) + ".replay"), path);
+    const struct timespec t[2] = {{g.when, 0}, {g.when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, 0);
+  }
+  std::ofstream(dir + "/2024-06-14_10-00-00_99.replay") << "damaged";
+
+  const std::vector<start::Kept> kept = start::kept_recordings(dir);
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_TRUE(kept[0].damaged);  // the one saved last
+  EXPECT_EQ(kept[1].began, "2024-06-13 18:30");
+  EXPECT_EQ(kept[1].difficulty, "easy");
+  EXPECT_EQ(kept[1].ms, platform::replay::ms_of_tick(2774));
+  EXPECT_EQ(kept[1].place, 2);
+  EXPECT_EQ(kept[2].difficulty, "harder");
+  EXPECT_EQ(kept[2].points, 2);
+  EXPECT_EQ(kept[2].place, 1);
+  EXPECT_EQ(kept[3].points, 16);
+  EXPECT_EQ(kept[3].place, 1);
+
+  struct Find {
+    const char* which;
+    std::string path;  // empty: none
+  } finds[] = {
+      {"last", dir + "/2024-06-13_18-30-00_0.replay"},  // the last that can be played
+      {"best", dir + "/2024-06-10_14-03-22_16.replay"},
+      {"3", dir + "/2024-06-11_20-15-00_2.replay"},
+      {"5", ""},
+      {"elsewhere.replay", "elsewhere.replay"},  // a file name is a file name
+  };
+  for (const Find& f : finds) {
+    std::string path, error;
+    EXPECT_EQ(start::find_replay(f.which, path, error), !f.path.empty()) << f.which;
+    if (!f.path.empty()) {
+      EXPECT_EQ(path, f.path) << f.which;
+    }
+  }
+
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  EXPECT_EQ(start::print_replays(out), 0);
+  std::fclose(out);
+  const std::string listed(text, size);
+  std::free(text);
+  EXPECT_NE(listed.find("   2  2024-06-13 18:30  easy             0    2:32  2\n"),
+            std::string::npos)
+      << listed;
 }
 
 TEST(Shelf, AFolderThatCannotBeMadeKeepsNothing) {

@@ -59,7 +59,7 @@ TEST(TwoGames, BothAskBeforeEitherWritesAndBothEntriesSurvive) {
     const Bytes want = list_file({{"Piet", 500}, {"Anna", 300}, {"Bert", 200}, {"Kees", 100}});
     EXPECT_EQ(on_disk ? file_bytes(list) : mem.files[list], want) << on_disk;
     EXPECT_EQ(b->g.nnamen, 4) << on_disk << ": the list held is the one written";
-    EXPECT_EQ(b->g.i, 2) << on_disk;
+    EXPECT_EQ(b->g.nieuw, 2) << on_disk;
   }
 }
 
@@ -129,7 +129,7 @@ constexpr int kWriters = 3;
 constexpr int kGames = 13;  // 39 entries: all fit in the list
 
 std::string name_of(int w, int k) {
-  return "W" + std::to_string(w) + " spel " + std::to_string(k);
+  return std::string("W") + std::to_string(w) + " spel " + std::to_string(k);
 }
 int points_of(int w, int k) {
   return 300 + k * kWriters + w;  // no 0x0A or 0x0D byte: a record is 15 bytes on disk

@@ -154,7 +154,7 @@ TEST(Qualifying, FullListLetsInOnlyAScoreAboveTheFortieth) {
     }
     r->m.line(0, "Nieuw");
     ASSERT_EQ(r->g.plaatsscore(c.score, 1, kFile), 1);
-    EXPECT_EQ(r->g.i, c.place) << c.score;
+    EXPECT_EQ(r->g.nieuw, c.place) << c.score;
     auto want = test::full_list(1000);
     want.insert(want.begin() + c.place, {"Nieuw", c.score});
     want.pop_back();  // the former 40th is gone
@@ -192,7 +192,7 @@ TEST(Qualifying, EqualScoreGoesBelowTheEqualOnes) {
   auto r = make_rig();
   r->files.files[kFile] = list_file({{"A", 300}, {"B", 200}, {"C", 200}, {"D", 100}});
   ASSERT_EQ(insert(*r, 200, "E"), 1);
-  EXPECT_EQ(r->g.i, 3);
+  EXPECT_EQ(r->g.nieuw, 3);
   EXPECT_EQ(r->files.files[kFile],
             list_file({{"A", 300}, {"B", 200}, {"C", 200}, {"E", 200}, {"D", 100}}));
 }
@@ -269,7 +269,7 @@ TEST(Reading, ALongFileGivesFortyEntriesAtMost) {
   EXPECT_EQ(r->g.lijst[39].punten, 961);
 }
 
-TEST(NamePrompt, NameIsTwelvePrintableBytesAtMost) {
+TEST(NamePrompt, NameIsTwelvePrintableBytesAtMostInTheNearestAscii) {
   struct {
     const char* what;
     std::string typed;
@@ -280,8 +280,27 @@ TEST(NamePrompt, NameIsTwelvePrintableBytesAtMost) {
       {"longer", "Abcdefghijklmnop", "Abcdefghijkl"},
       {"empty", "", ""},
       {"spaces count", "  a  ", "  a  "},
-      {"a byte from 0x80 up ends it", "J\x81rgen", "J"},
+      // Letters beyond ASCII, typed as code page 437 gives them, keep the name whole.
+      {"an accent goes", "Zo\x89", "Zoe"},
+      {"umlauts go", "J\x94rg M\x81ller", "Jorg Muller"},
+      {"sharp s is spelt out",
+       "Stra\xE1"
+       "e",
+       "Strasse"},
+      {"capitals and ligatures",
+       "\x8E"
+       "sa \x92ro \x80"
+       "a",
+       "Asa AEro Ca"},
+      {"a letter with no ASCII form is dropped", "\xE0-\xE3 ok", "- ok"},
+      {"signs and lines are dropped",
+       "a\x9C\xC4"
+       "b\xAB",
+       "ab"},
+      {"a control byte is dropped", "a\x1B[2Jb", "a[2Jb"},
       {"0x7E is the last byte taken", "~x\x7F", "~x"},
+      {"a spelling that would pass twelve is left out", "Abcdefghijk\xE1", "Abcdefghijk"},
+      {"twelve reached by spelling out", "Abcdefghij\x91", "Abcdefghijae"},
   };
   for (const auto& c : cases) {
     auto r = make_rig();

@@ -74,12 +74,31 @@ TEST(Options, AnythingElseIsOneLineNamingItAndTheHelp) {
       // Every argument is looked at before any is acted on: an error after --help still counts.
       {{"--help", "--bogus"}, "unknown option '--bogus'; see 'gorvel --help'"},
       {{"--window", "extra"}, "unexpected argument 'extra'; see 'gorvel --help'"},
+      {{"--scale", "big"}, "--scale takes whole or sharp, not 'big'"},
+      {{"--scale"}, "--scale needs a value; see 'gorvel --help'"},
   };
   for (const Case& c : cases) {
     Parsed p = parse(c.args);
     EXPECT_FALSE(p.ok) << c.error;
     EXPECT_EQ(p.error, c.error);
     EXPECT_EQ(p.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Options, TheWindowFillsItselfUnlessWholeScalingIsAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    bool whole;
+  } cases[] = {
+      {{"--window"}, false},
+      {{"--window", "--scale", "whole"}, true},
+      {{"--scale=whole", "--window"}, true},
+      {{"--scale", "whole", "--scale=sharp"}, false},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.whole_scale, c.whole) << c.args.size();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,8 +29,9 @@ inline const platform::window::Font& system_font() {
 // The window with the test's clock: blinking and the cursor follow `clock`.
 class ClockedWindow : public platform::window::Window {
  public:
-  ClockedWindow(const platform::window::Font& font, platform::Speaker* speaker)
-      : Window(font, speaker) {}
+  ClockedWindow(const platform::window::Font& font, platform::Speaker* speaker,
+                platform::window::Scaling scaling)
+      : Window(font, speaker, scaling) {}
   using Window::start;
   int64_t now_ms() override { return clock; }
   int64_t clock = 0;
@@ -39,9 +41,13 @@ inline void use_offscreen() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
-inline std::unique_ptr<ClockedWindow> clocked_window(platform::Speaker* speaker = nullptr) {
+// Whole-number scaling unless asked otherwise: every source pixel then shows unmixed, and the
+// tests compare the window's pixels with the font's rendering one for one.
+inline std::unique_ptr<ClockedWindow> clocked_window(
+    platform::Speaker* speaker = nullptr,
+    platform::window::Scaling scaling = platform::window::Scaling::kWhole) {
   use_offscreen();
-  auto w = std::make_unique<ClockedWindow>(system_font(), speaker);
+  auto w = std::make_unique<ClockedWindow>(system_font(), speaker, scaling);
   std::string error;
   EXPECT_TRUE(w->start(error)) << error;
   return w;
@@ -96,7 +102,11 @@ inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
           ok = shown(w, px, py, 720, 400) ==
                vga_pixel(font, s, px, py, blink_shows(ms), cursor_shows(ms), line_input);
         }
-      if (!ok) wrong.push_back("(" + std::to_string(col + 1) + "," + std::to_string(row + 1) + ")");
+      if (!ok) {
+        char at[16];
+        std::snprintf(at, sizeof at, "(%d,%d)", col + 1, row + 1);
+        wrong.push_back(at);
+      }
     }
   return wrong;
 }

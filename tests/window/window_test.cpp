@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +211,114 @@ TEST(Window, AResizedWindowKeepsTheShapeAtAWholeScale) {
   }
 }
 
+// By default the window is filled at 4:3, black around it, whatever its size: a maximised or
+// full-screen window shows the screen as large as it can be.
+TEST(Window, SharpScalingFillsTheWindowAtFourToThree) {
+  auto w = test::clocked_window(nullptr, platform::window::Scaling::kSharp);
+  auto r = lost_round();
+  KeyQueue keys;
+  w->present(r->screen(), ShowState{});
+  struct Size {
+    int w, h;
+    platform::window::Rect area;
+  };
+  const Size sizes[] = {
+      {1920, 1050, {260, 0, 1400, 1050}},  // maximised on a 1920 x 1080 desktop
+      {1280, 1024, {0, 32, 1280, 960}},    // full screen on a 5:4 display
+      {720, 540, {0, 0, 720, 540}},
+      {500, 500, {0, 62, 500, 375}},
+  };
+  for (const Size& size : sizes) {
+    SDL_SetWindowSize(w->sdl_window(), size.w, size.h);
+    w->poll(keys);
+    ASSERT_EQ(w->width(), size.w);
+    EXPECT_EQ(w->area(), size.area) << size.w << " x " << size.h;
+    EXPECT_TRUE(test::borders_black(*w)) << size.w << " x " << size.h;
+    // A cell of one colour is that colour all through, up to its edges: the smoothing mixes
+    // only neighbouring pixels of the VGA's.
+    const platform::window::Rect a = w->area();
+    const int x = a.x + a.w * (9 * 20 + 4) / 720, y = a.y + a.h * (16 * 25 - 8) / 400;
+    EXPECT_EQ(w->pixel(x, y), 0u) << "a blank cell of the status line";
+  }
+}
+
+// The smoothing mixes a pixel's neighbours channel by channel: light red (0xFF5555) and black
+// give only darker reds of the same hue, never another colour.
+TEST(Window, SharpScalingMixesOnlyNeighbouringColours) {
+  Screen s;
+  s.textcolor(12);
+  s.gotoxy(30, 10);
+  for (int k = 0; k < 20; ++k) s.put(k % 2 ? 219 : 'W', false, false);
+  s.gotoxy(30, 10);  // the cursor in red too
+  auto w = test::clocked_window(nullptr, platform::window::Scaling::kSharp);
+  SDL_SetWindowSize(w->sdl_window(), 1100, 900);
+  KeyQueue keys;
+  w->poll(keys);
+  w->present(s, ShowState{});
+  int mixed = 0;
+  for (int y = 0; y < w->height(); ++y)
+    for (int x = 0; x < w->width(); ++x) {
+      const uint32_t p = w->pixel(x, y);
+      const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
+                b = static_cast<int>(p & 0xFF);
+      ASSERT_EQ(g, b) << x << "," << y;
+      ASSERT_LE(std::abs(r - 3 * g), 3) << x << "," << y << ": " << std::hex << p;
+      mixed += p != 0 && p != 0xFF5555;
+    }
+  EXPECT_GT(mixed, 0) << "nothing smoothed at this size";
+}
+
+// How bright the window is at (x, y): the mean of its three channels.
+int brightness(const ClockedWindow& w, int x, int y) {
+  const uint32_t p = w.pixel(x, y);
+  return static_cast<int>(((p >> 16) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3);
+}
+
+// How many separate lines a column of the window crosses between rows y0 and y1: runs of rows
+// brighter than a third of white, each ended by a row clearly darker than the run's peak.
+int lines_crossed(const ClockedWindow& w, int x, int y0, int y1) {
+  int lines = 0, peak = 0;
+  for (int y = y0; y < y1; ++y) {
+    const int b = brightness(w, x, y);
+    if (peak == 0 && b > 85) {
+      ++lines;
+      peak = b;
+    } else if (peak > 0) {
+      peak = std::max(peak, b);
+      if (b * 10 <= peak * 7) peak = 0;
+    }
+  }
+  return lines;
+}
+
+// Below 720 x 540 the screen is scaled down smoothly: no line of a glyph is lost, so "=" in every
+// row and column of the screen still shows its two bars (nearest-neighbour drops one of them in
+// some rows, and "=" reads as "-").
+TEST(Window, SmallWindowsLoseNoLineOfAGlyph) {
+  Screen s;
+  s.textcolor(15);
+  for (int row = 1; row <= 24; ++row) {
+    s.gotoxy(1, row);
+    for (int col = 1; col <= 80; ++col) s.put('=', false, false);
+  }
+  for (const int width : {360, 420, 500, 640}) {
+    auto w = test::clocked_window(nullptr, platform::window::Scaling::kSharp);
+    SDL_SetWindowSize(w->sdl_window(), width, width * 3 / 4);
+    KeyQueue keys;
+    w->poll(keys);
+    w->present(s, ShowState{});
+    const platform::window::Rect a = w->area();
+    for (int row = 0; row < 24; ++row)
+      for (int col = 0; col < 80; col += 7) {
+        const int x = a.x + static_cast<int>((col * 9 + 4.5) * a.w / 720);
+        const int y0 = a.y + row * 16 * a.h / 400, y1 = a.y + (row + 1) * 16 * a.h / 400;
+        ASSERT_EQ(lines_crossed(*w, x, y0, y1), 2)
+            << "\"=\" at column " << col + 1 << ", row " << row + 1 << " in " << width << " x "
+            << width * 3 / 4;
+      }
+  }
+}
+
 void push(const SDL_Event& e) {
   SDL_Event copy = e;
   ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
@@ -299,7 +408,8 @@ TEST(Window, ClosingTheWindowEndsTheProgramAsEsc) {
 TEST(Window, TheGameOnTheWindowEndsWithStatusOneWhenClosed) {
   test::use_offscreen();
   std::string error;
-  auto w = platform::window::Window::open(test::system_font(), nullptr, error);
+  auto w = platform::window::Window::open(test::system_font(), nullptr,
+                                          platform::window::Scaling::kSharp, error);
   ASSERT_NE(w, nullptr) << error;
   platform::headless::MemFiles files;
   platform::headless::Machine silent;
@@ -340,7 +450,8 @@ TEST(Window, SignalsEndTheProgram) {
 TEST(Window, ASignalWakesAWaitAtOnce) {
   test::use_offscreen();
   std::string error;
-  auto w = platform::window::Window::open(test::system_font(), nullptr, error);
+  auto w = platform::window::Window::open(test::system_font(), nullptr,
+                                          platform::window::Scaling::kSharp, error);
   ASSERT_NE(w, nullptr) << error;
   KeyQueue keys;
   std::thread sender([] {
@@ -434,11 +545,13 @@ TEST(Window, WithoutADisplayNoWindowOpens) {
   // LeakSanitizer reports.
   Env bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   std::string error;
-  auto w = platform::window::Window::open(test::system_font(), nullptr, error);
+  auto w = platform::window::Window::open(test::system_font(), nullptr,
+                                          platform::window::Scaling::kSharp, error);
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(error, "cannot open a window: no display");
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  w = platform::window::Window::open(test::system_font(), nullptr, error);
+  w = platform::window::Window::open(test::system_font(), nullptr,
+                                     platform::window::Scaling::kSharp, error);
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(error.rfind("cannot open a window: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -454,7 +567,7 @@ TEST(WindowModule, BesideTheProgramItOpensAWindow) {
   auto open = reinterpret_cast<decltype(&gorvel_open_window)>(dlsym(lib, "gorvel_open_window"));
   ASSERT_NE(open, nullptr);
   char error[256] = "";
-  std::unique_ptr<platform::Backend> w(open(nullptr, error, sizeof error));
+  std::unique_ptr<platform::Backend> w(open(nullptr, 0, error, sizeof error));
   ASSERT_NE(w, nullptr) << error;
   KeyQueue keys;
   SDL_Event quit = {};

@@ -9,14 +9,15 @@
 #include "platform/window/module.hpp"
 #include "platform/window/window.hpp"
 
-extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, char* error,
-                                                 int error_size) {
+extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, int scaling,
+                                                 char* error, int error_size) {
   using platform::window::Font;
   std::string why;
   auto font = std::make_unique<Font>();
   std::unique_ptr<platform::window::Window> window;
   if (platform::window::find_font(platform::window::kFontPaths, *font, why))
-    window = platform::window::Window::open(*font, speaker, why);
+    window = platform::window::Window::open(*font, speaker,
+                                            static_cast<platform::window::Scaling>(scaling), why);
   if (!window && error && error_size > 0) std::snprintf(error, error_size, "%s", why.c_str());
   return window.release();
 }
