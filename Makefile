@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all game play test build build-asan fuzz bench install deb clean
+.PHONY: all game play test build build-asan fuzz bench install deb clean web serve-web
 
 all: game
 	@echo "gorvel is built: 'make play' or ./build/gorvel starts it; 'man -l build/gorvel.6' tells how to play."
@@ -49,8 +49,9 @@ deb: game
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' build/cpack.log
 
 # The fuzzing runs first, one line a target; then the tests plain and under the sanitizers, whose
-# results are the last lines (scripts/run-tests).
-test: build build-asan
+# results are the last lines (scripts/run-tests). The web page is built first, so that the tests
+# in the browser are among ctest's.
+test: web build build-asan
 	@$(MAKE) --no-print-directory fuzz
 	@scripts/run-tests build build-asan
 
@@ -75,13 +76,34 @@ fuzz:
 	  echo "fuzz $$t: $$runs inputs in $(FUZZ_SECONDS) s, no fault"; \
 	done
 
-# The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
-# ten minutes, GORVEL_PEERS_RUNS=3 for a quick look).
-# Every figure on the whole program, beside the peer; GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5
-# for a quick look.
-bench: build
+# Every figure on the whole program, beside the peer (bench/peers.py; GORVEL_PEERS_RUNS=3
+# GORVEL_PEERS_SECONDS=5 for a quick look); then the web page in headless chromium
+# (bench/web.py: two minutes; GORVEL_WEB_SECONDS=10 for a quick look).
+bench: build web
 	@scripts/install-deps bench || echo "bench: the peer and the screen followers could not be installed"
 	@bench/peers.py build/gorvel
+	@/usr/bin/python3 bench/web.py build-web
+
+# The game as a web page in build-web/ (emscripten, its optimiser finding Debian's acorn): the
+# page, the module and its glue, the console font's glyphs and their licence; `make serve-web`
+# serves it at http://localhost:$(WEB_PORT)/.
+WEB_FONT ?= /usr/share/consolefonts/default8x16.psf.gz
+WEB_PORT ?= 8022
+web:
+	@scripts/install-deps web
+	@mkdir -p build-web
+	@$(CXX) -std=c++20 -O2 -Wall -Wextra -I. platform/web/glyphs.cpp platform/window/font.cpp \
+	  platform/keys.cpp \
+	  platform/cp437.cpp -lz -o build-web/gorvel-web-glyphs
+	@build-web/gorvel-web-glyphs $(WEB_FONT) build-web/glyphs.bin
+	@cp /usr/share/doc/console-data/copyright build-web/font-LICENSE.txt
+	@[ -f build-web/CMakeCache.txt ] || NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B build-web \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DGORVEL_GLYPHS=$(CURDIR)/build-web/glyphs.bin >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+serve-web: web
+	@echo "gorvel: http://localhost:$(WEB_PORT)/ (Ctrl-C stops)"
+	@cd build-web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web

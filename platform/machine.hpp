@@ -98,6 +98,9 @@ class Backend {
   virtual void close_picture() {}
   // Rings the bell (byte 7 written to the text screen).
   virtual void bell() {}
+  // Names what is shown, in UTF-8, where the machine has a title to show it in (a window's, a
+  // terminal's); the machine's own title comes back when it is closed.
+  virtual void title(const char* /*text*/) {}
   // Gives the screen and keyboard back to the system; safe to call more than once.
   virtual void close() {}
 };

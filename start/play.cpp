@@ -127,6 +127,7 @@ int play(const Options& options, const char* path, const ScoreLists& lists) {
   if (!machine) return 2;
 
   if (playback) {
+    machine->title(playback->title(options.speed).c_str());
     Outcome out = playback->run(machine.get(), &shared.game(), path, options.speed,
                                 [&speaker] { speaker.start(); });
     speaker.off();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -338,6 +339,20 @@ bool Playback::load_text(std::string_view text, std::string& error) {
       break;
   }
   return false;
+}
+
+std::string Playback::title(double speed) const {
+  // The game's own clock: the calendar second it first read, in the player's time zone.
+  const time_t began = static_cast<time_t>(recording_.seed);
+  std::tm t = {};
+  char when[32] = "";
+  if (localtime_r(&began, &t)) std::strftime(when, sizeof when, " of %d-%m-%Y %H:%M", &t);
+  char pace[32] = "";
+  if (speed == 0)
+    std::snprintf(pace, sizeof pace, ", as fast as it can");
+  else if (speed != 1)
+    std::snprintf(pace, sizeof pace, ", \u00D7 %g", speed);
+  return std::string("gorvel \u2014 replay") + when + pace;
 }
 
 void Playback::hold(platform::Backend& machine, Outcome& out) {

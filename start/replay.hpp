@@ -107,6 +107,10 @@ class Playback {
   // or the machine's end that comes first goes into `out`, as it would in play.
   void hold(platform::Backend& machine, Outcome& out);
 
+  // What the machine's title says while it plays at `speed` (0: as fast as it can): that it is
+  // a playback, of the game begun when, and how fast.
+  std::string title(double speed) const;
+
   // After `run`: the screen the game ended on and the score files it wrote.
   const platform::Screen& screen() const { return pc_->screen(); }
   const std::map<std::string, std::vector<uint8_t>>& written() const;

@@ -371,6 +371,10 @@ void Window::close_picture() {
   show(&all, 1);
 }
 
+void Window::title(const char* text) {
+  if (window_) SDL_SetWindowTitle(window_, text);
+}
+
 void Window::bell() {
   if (!speaker_) return;
   speaker_->tone(kBellHz);

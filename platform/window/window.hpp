@@ -47,6 +47,7 @@ class Window : public Backend {
   void show_picture(const Frame& frame) override;
   void close_picture() override;
   void bell() override;
+  void title(const char* text) override;
   void close() override;
 
   // What the window shows, as 0xRRGGBB, and its size in pixels; the area that holds the screen.

@@ -95,6 +95,31 @@ TEST(Playback, OnAMachineItKeepsThePaceItWasPlayedAt) {
   }
 }
 
+TEST(Playback, TheTitleSaysItIsAReplayOfWhenAndHowFast) {
+  const char* tz = std::getenv("TZ");
+  const std::string old_tz = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  start::Playback p;
+  std::string error;
+  ASSERT_TRUE(p.load_text(time_out_game(), error)) << error;
+  const struct {
+    double speed;
+    const char* title;
+  } cases[] = {
+      {1, "gorvel \u2014 replay of 14-11-2023 22:13"},
+      {4, "gorvel \u2014 replay of 14-11-2023 22:13, \u00D7 4"},
+      {0.25, "gorvel \u2014 replay of 14-11-2023 22:13, \u00D7 0.25"},
+      {0, "gorvel \u2014 replay of 14-11-2023 22:13, as fast as it can"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.title(c.speed), c.title) << c.speed;
+  if (tz)
+    setenv("TZ", old_tz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 TEST(Playback, AnyKeyStopsItAndEscEndsItAsInPlay) {
   const std::string text = time_out_game();
   for (uint8_t key : {uint8_t{'q'}, kEsc}) {

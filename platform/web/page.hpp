@@ -1,0 +1,80 @@
+#pragma once
+// The machine of the web page: the text screen drawn as the VGA drew it into the pixels of a
+// canvas, keys from the page's keyboard events, the speaker through Web Audio, files in the
+// browser's storage. The game's blocking calls become waits of the browser's event loop.
+
+#include <cstdint>
+
+#include "platform/machine.hpp"
+#include "platform/window/font.hpp"
+#include "platform/window/painter.hpp"
+
+namespace platform::web {
+
+class Page : public Backend, public Speaker, public Files {
+ public:
+  // `font` must outlive the page; `bell` is the speaker's voice for the bell.
+  explicit Page(const window::Font& font);
+  ~Page() override;
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+  void set_bell(Speaker* bell) { bell_ = bell; }
+
+  // Backend
+  int64_t now_ms() override;
+  int64_t calendar_seconds() override;
+  void poll(KeyQueue& keys) override;
+  void wait(KeyQueue& keys, int64_t until_ms) override;
+  void sleep(KeyQueue& keys, int ms) override;
+  void present(const Screen& screen, const ShowState& state) override;
+  bool open_picture() override;
+  void show_picture(const Frame& frame) override;
+  void close_picture() override;
+  void bell() override;
+  void close() override;
+
+  // Speaker
+  void tone(int hz) override;
+  void off() override;
+
+  // Files: each file is one entry of the browser's storage, named by its path (the score
+  // lists are in the program's folder, /gorvel).
+  int read(const char* path, uint8_t* buf, int cap) override;
+  bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
+
+  // The screen as last shown: each cell's byte and attribute, row by row, then the cursor's
+  // column and row, line input and the picture being open (kRows * kCols * 2 + 4 bytes).
+  void snapshot(uint8_t* out) const;
+
+ private:
+  void take_keys(KeyQueue& keys);
+  void tend(int64_t now);
+  int64_t next_change(int64_t now) const;
+  void idle(int64_t now, int64_t until_ms, bool key_ends);
+  void draw_text();
+
+  const window::Font& font_;
+  Speaker* bell_ = nullptr;
+  double start_ms_;
+  int64_t beep_end_ms_ = -1;
+
+  Cell cells_[kRows][kCols] = {};
+  window::Look shown_[kRows][kCols] = {};
+  bool shown_valid_ = false;
+  bool cells_current_ = false;
+  const Screen* screen_seen_ = nullptr;
+  uint64_t version_seen_ = 0;
+  int cursor_col_ = 1, cursor_row_ = 1;
+  bool line_input_ = false;
+  bool blinks_ = false, cursor_shows_ = false;
+  int cursor_ink_ = -1;  // the cursor's colour, -1 where it does not show
+  int64_t phase_drawn_ = -1;
+  bool picture_open_ = false;
+
+  // The canvas's pixels, RGBA: the 720 x 400 text screen, or the 640 x 480 picture.
+  uint32_t text_px_[window::kTextHeight][window::kTextWidth] = {};
+  uint32_t picture_px_[Frame::kHeight][Frame::kWidth] = {};
+  uint32_t colours_[16] = {};
+};
+
+}  // namespace platform::web
