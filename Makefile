@@ -76,12 +76,11 @@ fuzz:
 	  echo "fuzz $$t: $$runs inputs in $(FUZZ_SECONDS) s, no fault"; \
 	done
 
-# The micro benchmarks, then the whole program beside Debian's freesweep (bench/peers.py; about
-# ten minutes, GORVEL_PEERS_RUNS=3 for a quick look); then the web page in headless chromium
+# Every figure on the whole program, beside the peer (bench/peers.py; GORVEL_PEERS_RUNS=3
+# GORVEL_PEERS_SECONDS=5 for a quick look); then the web page in headless chromium
 # (bench/web.py: two minutes; GORVEL_WEB_SECONDS=10 for a quick look).
 bench: build web
-	@scripts/install-deps bench || echo "bench: freesweep and pyte could not be installed"
-	@for b in build/bench/gorvel_bench*; do [ -x "$$b" ] && "$$b"; done
+	@scripts/install-deps bench || echo "bench: the peer and the screen followers could not be installed"
 	@bench/peers.py build/gorvel
 	@/usr/bin/python3 bench/web.py build-web
 

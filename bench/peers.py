@@ -1,18 +1,19 @@
 #!/usr/bin/python3
-"""gorvel beside a peer, as a player's machine meets them.
+"""gorvel beside a peer, each as a player runs it.
 
-Runs the built gorvel and Debian's freesweep (another curses mine-clearing game) side by side on
-pseudo-terminals of their own (80 x 25, xterm-256color), interleaved run by run, together with
+Runs the built gorvel and Debian's freesweep (another curses mine-clearing game) side by side,
+interleaved run by run, each on a pseudo-terminal of its own (80 x 25, xterm-256color), with
 floor programs built here from bench/floors/ (an empty C program, a minimal ncurses program that
-draws a coloured 80 x 25 screen, a loop that wakes sixty times a second). Prints each figure as
-the median of the runs with their minimum and maximum, and the ratios.
+draws a coloured 80 x 25 screen, a loop that wakes sixty times a second). Every figure is taken
+on the whole program from outside it, and printed as the median of the runs with their range.
 
     bench/peers.py [GORVEL] [--runs N]
 
-GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15), GORVEL_PEERS_TITLE_S and
-GORVEL_PEERS_IDLE_S (default 3 each: the seconds over which the title and an idle round are
-watched) set the effort. freesweep comes from `scripts/install-deps bench`; without it its
-column says so. The screen is followed with python3-pyte, to count the cells an update changed.
+GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15) sets the runs and
+GORVEL_PEERS_SECONDS (default 60) the seconds over which the title, an idle round and the window
+are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. freesweep, pyte and
+python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
+without Xvfb or python3-xlib the window's rows do.
 
 How each figure is taken:
 - start: from the fork until the first screen is complete (the first pause of 8 ms in its output)
@@ -20,11 +21,18 @@ How each figure is taken:
 - wake-ups: the voluntary context switches of all the program's threads (each a sleep that
   ended), per second; CPU: the scheduler's own count (schedstat) of all its threads
 - write() calls: the kernel's count of the program's write calls (/proc/PID/io, syscw)
-- bytes: what the terminal received for the key; its floor is one cursor move per run of changed
-  cells, one colour change where the foreground changes and the glyphs' bytes
+- bytes: what the terminal received for the key; the ideal writer's floor (bench/screen.py) is
+  the cheapest cursor move or rewrite of a short gap to each changed cell, colour and attribute
+  changes (the background included) only where they differ, and the changed cells' glyphs
+- the peer's jumps and scrolls on an opened board: a field with few mines, so that its first
+  uncover opens most of it; gorvel's on its practice field of 160 x 120 with its start opened
 - memory: the peak resident set (VmHWM) and the resident set in the round (VmRSS)
-- idle in a round: wake-ups while no key comes; with a sound device, SDL's disk driver writing
-  into /dev/null at the pace of a real device
+- --check: the wall time of the command on bench/ten-minutes.replay, a game of ten minutes,
+  beside `gorvel --help` and the empty C program
+- the window: gorvel --window on Xvfb; an XTest key until the window's first XDamage, and the
+  CPU of the process over the watch on the title and in an idle round
+- how cost grows: round start (the Enter that starts a practice field until its screen is
+  complete), key latency, bytes for a page jump and peak memory, for four practice fields
 """
 
 import fcntl
@@ -41,9 +49,9 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 try:
-    import pyte
-    import pyte.graphics
+    import screen as terminal_screen
 except ImportError:
     sys.exit("peers.py: needs python3-pyte (scripts/install-deps bench)")
 
@@ -67,8 +75,8 @@ class Session:
             os.environ.update(env or {})
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.execv(argv[0], argv)
-        self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.ByteStream(self.screen)
+        self.screen = terminal_screen.Screen(80, 25)
+        self.stream = terminal_screen.ByteStream(self.screen)
         self.pending = bytearray()
         self.last_at = self.started
         self.alive = True
@@ -118,23 +126,35 @@ class Session:
         self.pending.clear()
         return [[self.screen.buffer[y][x] for x in range(80)] for y in range(25)]
 
+    def cursor(self):
+        """Where the terminal's cursor is, with the look it writes in; and whether it is
+        hidden."""
+        c = self.screen.cursor
+        return (c.x, c.y, terminal_screen.look(c.attrs)), c.hidden
+
     def answer(self, keys):
         """One key and the update it brings: latency, bytes, write calls, changed cells and the
-        floor in bytes of that change."""
+        ideal writer's bytes for that change."""
         self.settle()
-        before, writes = self.cells(), self.writes()
+        before, (cursor, _), writes = self.cells(), self.cursor(), self.writes()
         t0 = time.monotonic()
         os.write(self.fd, keys)
         first = self.read(2.0)
         latency = (self.last_at - t0) * 1000
         rest, _ = self.settle()
-        changed, floor = change_floor(before, self.cells())
+        after = self.cells()
+        (ax, ay, _), hidden = self.cursor()
+        changed, floor = terminal_screen.ideal_bytes(before, cursor, after, (ax, ay, hidden))
         return {"ms": latency if first else None, "bytes": first + rest,
                 "writes": self.writes() - writes, "cells": changed, "floor": floor}
 
     def tasks(self):
+        return Session.tasks_of(self.pid)
+
+    @staticmethod
+    def tasks_of(pid):
         out = {}
-        for task in glob.glob("/proc/%d/task/*" % self.pid):
+        for task in glob.glob("/proc/%d/task/*" % pid):
             try:
                 with open(task + "/status") as f:
                     switches = next(int(l.split()[1]) for l in f
@@ -183,50 +203,36 @@ class Session:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def sgr_bytes(colour):
-    """The bytes an xterm-256color terminal needs to take `colour` (as pyte names it)."""
-    if colour in pyte.graphics.FG_BG_256[16:]:
-        return len("\x1b[38;5;%dm" % pyte.graphics.FG_BG_256.index(colour))
-    return 5  # one of the sixteen: "\x1b[3Nm"
-
-
-def change_floor(before, after):
-    """The cells that changed, and the floor of bytes that draw them."""
-    changed, floor = 0, 0
-    for y in range(25):
-        fg, x = None, 0
-        while x < 80:
-            if before[y][x] == after[y][x]:
-                x += 1
-                continue
-            floor += len("\x1b[%d;%dH" % (y + 1, x + 1))  # one move for the run
-            while x < 80 and before[y][x] != after[y][x]:
-                cell = after[y][x]
-                if cell.fg != fg:
-                    floor += sgr_bytes(cell.fg)
-                    fg = cell.fg
-                floor += len(cell.data.encode())
-                changed += 1
-                x += 1
-    return changed, floor
-
-
 # Each program's run: the figures it gives, by name.
 
-def run_gorvel(binary, title_s, idle_s):
+def practice(s, width, height):
+    """From the title to a practice field of width x height with its start opened; the time
+    the field took to start, and the answer to that first uncover."""
+    for keys in (b" ", b"2", b"%d\r" % width, b"%d\r" % height):
+        s.send(keys, pause=0.5)
+    s.settle()
+    t0 = time.monotonic()
+    os.write(s.fd, b"\r")
+    if not s.read(2.0):
+        raise RuntimeError("the practice field did not start")
+    _, last = s.settle(quiet=0.03)
+    started = (last - t0) * 1000
+    # A practice field of the standard size is the standard field, and says so.
+    if "Niveau" not in s.row(24):
+        raise RuntimeError("no field in play; the status line reads: " + s.row(24).strip())
+    return started, s.answer(b"\r")
+
+
+def run_gorvel(binary, seconds):
     f = {}
     s = Session([binary])
     try:
         f["start_ms"] = s.first_screen_ms()
-        f["title_wakeups"], f["title_cpu"] = s.watch(title_s)
-        # A practice field of 160 x 120, so that steps scroll and pages jump; its start opened.
-        for keys in (b" ", b"x", b"2", b"160\r", b"120\r", b"\r"):
-            s.send(keys, pause=0.6)
-        if "Oefenveld" not in s.row(24):
-            raise RuntimeError("no practice field; the status line reads: " + s.row(24).strip())
-        s.send(b"\r", pause=0.6)
+        f["title_wakeups"], f["title_cpu"] = s.watch(seconds)
+        _, uncover = practice(s, 160, 120)
         round_figures(f, s, step=(RIGHT, LEFT), flag=b" ", jump=(END, HOME), scroll=RIGHT)
-        f["idle_wakeups"], _ = s.watch(idle_s)
+        answer_figures(f, "uncover", [uncover])
+        f["idle_wakeups"], f["idle_cpu"] = s.watch(seconds)
         f["peak_mb"], f["rss_mb"] = s.memory_mb()
     finally:
         s.close()
@@ -237,19 +243,34 @@ def run_gorvel(binary, title_s, idle_s):
         s.send(b" ", pause=0.6)
         s.send(b"\r", pause=0.6)
         s.settle(limit=2.0)
-        f["device_idle_wakeups"], _ = s.watch(idle_s)
+        f["device_idle_wakeups"], _ = s.watch(seconds)
     finally:
         s.close()
     return f
 
 
-def run_freesweep(title_s, idle_s):
+def run_freesweep(seconds):
     f = {}
-    s = Session([FREESWEEP, "-f", "-w", "160", "-h", "120", "-m", "2400"])
+    s = Session([FREESWEEP, "-f"])
     try:
         f["start_ms"] = s.first_screen_ms()
-        round_figures(f, s, step=(b"l", b"h"), flag=b"f", jump=(b"$", b"0"), scroll=b"l")
-        f["idle_wakeups"], _ = s.watch(idle_s)
+    finally:
+        s.close()
+    # The first uncover of a fresh field of gorvel's size and density, as gorvel's is measured.
+    s = Session([FREESWEEP, "-f", "-w", "160", "-h", "120", "-%", "12"])
+    try:
+        s.first_screen_ms()
+        answer_figures(f, "uncover", [s.answer(b" ")])
+    finally:
+        s.close()
+    # A field as large as gorvel's with few mines: its first uncover opens most of it, so that
+    # jumps and scrolls change the screen as they do on a board in play.
+    s = Session([FREESWEEP, "-f", "-w", "160", "-h", "120", "-%", "3"])
+    try:
+        s.first_screen_ms()
+        s.send(b" ", pause=0.6)
+        round_figures(f, s, step=(b"l", b"h"), flag=b"f", jump=(b"$", b"0"), scroll=b"h")
+        f["idle_wakeups"], f["idle_cpu"] = s.watch(seconds)
         f["device_idle_wakeups"] = f["idle_wakeups"]  # it has no sound
         f["peak_mb"], f["rss_mb"] = s.memory_mb()
     finally:
@@ -268,10 +289,14 @@ def round_figures(f, s, step, flag, jump, scroll):
     scrolls = [a for a in edge if a["cells"] > 200] or [max(edge, key=lambda a: a["cells"])]
     f["key_ms"] = statistics.median(a["ms"] for a in steps if a["ms"] is not None)
     for name, answers in (("step", steps), ("jump", jumps), ("scroll", scrolls), ("flag", flags)):
-        f[name + "_writes"] = statistics.median(a["writes"] for a in answers)
-        f[name + "_bytes"] = statistics.median(a["bytes"] for a in answers)
-        f[name + "_floor"] = statistics.median(a["floor"] for a in answers)
-        f[name + "_per_cell"] = statistics.median(a["bytes"] / max(a["cells"], 1) for a in answers)
+        answer_figures(f, name, answers)
+
+
+def answer_figures(f, name, answers):
+    f[name + "_writes"] = statistics.median(a["writes"] for a in answers)
+    f[name + "_bytes"] = statistics.median(a["bytes"] for a in answers)
+    f[name + "_floor"] = statistics.median(a["floor"] for a in answers)
+    f[name + "_over_floor"] = statistics.median(a["bytes"] / max(a["floor"], 1) for a in answers)
 
 
 def run_screen_floor(path):
@@ -298,14 +323,163 @@ def run_empty_floor(path):
         s.close()
 
 
-def run_loop_floor(path, title_s):
+def run_loop_floor(path, seconds):
     s = Session([path])
     try:
         time.sleep(0.2)
-        wakeups, cpu = s.watch(title_s)
+        wakeups, cpu = s.watch(seconds)
         return {"title_wakeups": wakeups, "title_cpu": cpu}
     finally:
         s.close()
+
+
+def wall_ms(argv):
+    """The wall time of a command, from its spawn until it has been waited for."""
+    with open(os.devnull, "rb") as null_in, open(os.devnull, "wb") as null_out:
+        t0 = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, dict(os.environ, HOME=tempfile.gettempdir()),
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null_in.fileno(), 0),
+                                           (os.POSIX_SPAWN_DUP2, null_out.fileno(), 1)])
+        _, status = os.waitpid(pid, 0)
+        ms = (time.perf_counter() - t0) * 1000
+    if os.waitstatus_to_exitcode(status) != 0 and argv[-1] == "--check":
+        raise RuntimeError("%s failed" % " ".join(argv))
+    return ms
+
+
+def run_commands(binary, empty):
+    return {"check_ms": wall_ms([binary, "--replay", os.path.join(HERE, "ten-minutes.replay"),
+                                 "--check"]),
+            "help_ms": wall_ms([binary, "--help"]),
+            "empty_ms": wall_ms([empty])}
+
+
+def run_scaling(binary):
+    """Round start, key latency, bytes of a page jump and peak memory on four practice fields."""
+    out = {}
+    for width, height in SIZES:
+        s = Session([binary])
+        try:
+            s.first_screen_ms()
+            key = "%dx%d" % (width, height)
+            out[key + "_round_ms"], _ = practice(s, width, height)
+            steps = [s.answer((RIGHT, LEFT)[k % 2]) for k in range(6)]
+            out[key + "_key_ms"] = statistics.median(a["ms"] for a in steps if a["ms"])
+            out[key + "_jump_bytes"] = statistics.median(s.answer((END, HOME)[k % 2])["bytes"]
+                                                         for k in range(4))
+            out[key + "_peak_mb"] = s.memory_mb()[0]
+        finally:
+            s.close()
+    return out
+
+
+SIZES = ((16, 8), (40, 30), (80, 60), (160, 120))
+
+
+class Xserver:
+    """An Xvfb of its own, and a connection to it."""
+
+    def __init__(self):
+        from Xlib import display
+        self.number = 90 + os.getpid() % 500
+        self.proc = subprocess.Popen(["Xvfb", ":%d" % self.number, "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                self.display = display.Display(":%d" % self.number)
+                return
+            except Exception:
+                time.sleep(0.05)
+        self.proc.kill()
+        raise RuntimeError("Xvfb did not start")
+
+    def close(self):
+        self.display.close()
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def run_window(binary, seconds):
+    """gorvel --window on Xvfb: an XTest key until the window's damage, and its CPU."""
+    from Xlib import X, XK
+    from Xlib.ext import damage, xtest
+    xs = Xserver()
+    home = tempfile.mkdtemp(prefix="gorvel-peers-")
+    env = dict(os.environ, DISPLAY=":%d" % xs.number, HOME=home, XDG_DATA_HOME=home,
+               XDG_STATE_HOME=home, SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen([binary, "--window"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d = xs.display
+    f = {}
+    try:
+        root = d.screen().root
+        window = None
+        for _ in range(200):
+            children = [w for w in root.query_tree().children
+                        if w.get_attributes().map_state == X.IsViewable]
+            if children:
+                window = children[0]
+                break
+            time.sleep(0.02)
+        if window is None:
+            raise RuntimeError("no window appeared")
+        time.sleep(1.0)
+        d.set_input_focus(window, X.RevertToParent, X.CurrentTime)
+        d.damage_query_version()
+        dmg = window.damage_create(damage.DamageReportNonEmpty)
+        d.sync()
+
+        def key_to_frame(keysym):
+            code = d.keysym_to_keycode(keysym)
+            while d.pending_events():
+                d.next_event()
+            d.damage_subtract(dmg, 0, 0)
+            d.sync()
+            t0 = time.monotonic()
+            xtest.fake_input(d, X.KeyPress, code)
+            xtest.fake_input(d, X.KeyRelease, code)
+            d.flush()
+            end = t0 + 1.0
+            while time.monotonic() < end:
+                if d.pending_events():
+                    e = d.next_event()
+                    if e.type == d.extension_event.DamageNotify:
+                        return (time.monotonic() - t0) * 1000
+                else:
+                    select.select([d.fileno()], [], [], 0.01)
+            return None
+
+        f["window_title_cpu_pct"] = cpu_percent(proc.pid, seconds)
+        key_to_frame(XK.XK_space)  # to the menu
+        time.sleep(0.3)
+        key_to_frame(XK.XK_Return)  # a standard round
+        time.sleep(0.5)
+        lat = [key_to_frame((XK.XK_Right, XK.XK_Left)[k % 2]) for k in range(10)]
+        for _ in range(10):
+            time.sleep(0.15)
+            lat.append(key_to_frame((XK.XK_Right, XK.XK_Left)[len(lat) % 2]))
+        lat = [v for v in lat if v is not None]
+        f["window_key_ms"] = statistics.median(lat) if lat else None
+        f["window_idle_cpu_pct"] = cpu_percent(proc.pid, seconds)
+        with open("/proc/%d/status" % proc.pid) as st:
+            f["window_peak_mb"] = next(int(l.split()[1]) / 1024 for l in st
+                                       if l.startswith("VmHWM"))
+    finally:
+        proc.kill()
+        proc.wait()
+        xs.close()
+        shutil.rmtree(home, ignore_errors=True)
+    return f
+
+
+def cpu_percent(pid, seconds):
+    """The CPU of all a process's threads over `seconds`, in per cent of one core."""
+    a, t0 = Session.tasks_of(pid), time.monotonic()
+    time.sleep(seconds)
+    b, dt = Session.tasks_of(pid), time.monotonic() - t0
+    ns = sum(b[t][1] - a.get(t, (0, 0))[1] for t in b)
+    return ns / 1e9 / dt * 100
 
 
 def build_floors(out):
@@ -342,14 +516,21 @@ def ratio(a, b):
     return "%.2f" % (a[0] / b[0])
 
 
+def window_possible():
+    try:
+        import Xlib.ext.damage  # noqa: F401
+    except ImportError:
+        return False
+    return shutil.which("Xvfb") is not None
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     runs = int(os.environ.get("GORVEL_PEERS_RUNS", "15"))
     if "--runs" in sys.argv:
         runs = int(sys.argv[sys.argv.index("--runs") + 1])
         args = [a for a in args if a != str(runs)]
-    title_s = float(os.environ.get("GORVEL_PEERS_TITLE_S", "3"))
-    idle_s = float(os.environ.get("GORVEL_PEERS_IDLE_S", "3"))
+    seconds = float(os.environ.get("GORVEL_PEERS_SECONDS", "60"))
     gorvel = os.path.abspath(args[0] if args else "build/gorvel")
     if not os.access(gorvel, os.X_OK):
         sys.exit("peers.py: no program at " + gorvel)
@@ -357,24 +538,35 @@ def main():
     if not peer:
         print("peers.py: freesweep is not installed (scripts/install-deps bench): "
               "its column stays empty")
+    window = window_possible()
+    if not window:
+        print("peers.py: no Xvfb or python3-xlib (scripts/install-deps test bench): "
+              "no window figures")
 
+    programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "commands", "scaling",
+                "window")
+    results = {name: [] for name in programs}
     with tempfile.TemporaryDirectory() as tmp:
         floors = build_floors(tmp)
-        results = {"gorvel": [], "freesweep": [], "screen": [], "empty": [], "loop60": []}
         for k in range(runs):
             print("peers.py: run %d of %d" % (k + 1, runs), file=sys.stderr)
-            results["gorvel"].append(run_gorvel(gorvel, title_s, idle_s))
+            results["gorvel"].append(run_gorvel(gorvel, seconds))
             if peer:
-                results["freesweep"].append(run_freesweep(title_s, idle_s))
+                results["freesweep"].append(run_freesweep(seconds))
             results["screen"].append(run_screen_floor(floors["screen"]))
             results["empty"].append(run_empty_floor(floors["empty"]))
-            results["loop60"].append(run_loop_floor(floors["loop60"], title_s))
+            results["loop60"].append(run_loop_floor(floors["loop60"], seconds))
+            for _ in range(5):
+                results["commands"].append(run_commands(gorvel, floors["empty"]))
+            results["scaling"].append(run_scaling(gorvel))
+            if window:
+                results["window"].append(run_window(gorvel, seconds))
 
     def figure(program, name):
         return spread([r.get(name) for r in results[program]])
 
     rows = [
-        # (label, figure, digits, floor: (program, figure) or a constant with its name)
+        # (label, figure, digits, floor: (program, figure), a figure of gorvel's, or a constant)
         ("start to the first full screen, ms", "start_ms", 1, ("screen", "start_ms")),
         ("key to the first byte of the answer, ms", "key_ms", 2, ("screen", "key_ms")),
         ("title screen: wake-ups a second", "title_wakeups", 1, ("loop60", "title_wakeups")),
@@ -382,19 +574,23 @@ def main():
         ("write() calls for a step", "step_writes", 1, 1),
         ("write() calls for a page jump", "jump_writes", 1, 1),
         ("write() calls for a scroll", "scroll_writes", 1, 1),
-        ("bytes for a flag", "flag_bytes", 0, "flag_floor"),
-        ("bytes for a plain cursor step", "step_bytes", 0, "step_floor"),
-        ("bytes per changed cell, page jump", "jump_per_cell", 2, None),
-        ("bytes per changed cell, scroll", "scroll_per_cell", 2, None),
-        ("peak memory in a round, no sound device, MB", "peak_mb", 1, ("screen", "peak_mb")),
-        ("memory in a round, no sound device, MB", "rss_mb", 1, ("screen", "rss_mb")),
+    ]
+    for name, label in (("flag", "a flag"), ("step", "a plain cursor step"),
+                        ("uncover", "an uncover"), ("jump", "a page jump"),
+                        ("scroll", "a scroll")):
+        rows.append(("bytes for %s" % label, name + "_bytes", 0, name + "_floor"))
+        rows.append(("  the same over the ideal writer", name + "_over_floor", 2, None))
+    rows += [
+        ("peak memory in a round, no sound device, MB", "peak_mb", 2, ("screen", "peak_mb")),
+        ("memory in a round, no sound device, MB", "rss_mb", 2, ("screen", "rss_mb")),
         ("idle round, no sound device: wake-ups a second", "idle_wakeups", 1, 18.2),
+        ("idle round, no sound device: CPU s a minute", "idle_cpu", 3, None),
         ("idle round, a sound device: wake-ups a second", "device_idle_wakeups", 1, 18.2),
     ]
     width = 48
     print()
     print("gorvel beside freesweep: %d runs, each figure the median (min-max); 80 x 25, "
-          "xterm-256color" % runs)
+          "xterm-256color; watched %g s" % (runs, seconds))
     print("%-*s %-22s %-22s %-22s %8s %8s" % (width, "figure", "gorvel", "freesweep", "floor",
                                              "g/fs", "g/floor"))
     for label, name, digits, floor in rows:
@@ -403,27 +599,56 @@ def main():
             fl = figure(*floor)
         elif isinstance(floor, str):
             fl = figure("gorvel", floor)
+            if peer:
+                fs_floor = figure("freesweep", floor)
         elif floor is None:
             fl = None
         else:
             fl = (floor, floor, floor)
         fs_text = show(fs, digits) if peer else "(not installed)"
         if peer and name.startswith("title"):
-            fs_text = "(no animation)"
-            fs = None
+            fs_text, fs = "(no animation)", None
         print("%-*s %-22s %-22s %-22s %8s %8s" % (width, label, show(g, digits), fs_text,
                                                  show(fl, digits), ratio(g, fs), ratio(g, fl)))
+        if isinstance(floor, str) and peer:
+            print("%-*s %-22s %-22s %-22s" % (width, "  freesweep's own ideal writer", "",
+                                              show(fs_floor, digits), ""))
+    print()
+    print("commands, wall time, ms (%d runs)" % len(results["commands"]))
+    check, helps, empty = (figure("commands", n) for n in ("check_ms", "help_ms", "empty_ms"))
+    print("  gorvel --replay bench/ten-minutes.replay --check  %-22s %8s x --help" % (
+        show(check, 2), ratio(check, helps)))
+    print("  gorvel --help                                     %-22s %8s x empty C" % (
+        show(helps, 2), ratio(helps, empty)))
+    print("  the empty C program                               %s" % show(empty, 2))
+    print()
+    print("the window (gorvel --window on Xvfb, %d runs)" % len(results["window"]))
+    if window:
+        for label, name, digits in (("title: CPU, % of a core", "window_title_cpu_pct", 3),
+                                    ("idle round: CPU, % of a core", "window_idle_cpu_pct", 3),
+                                    ("XTest key to the first XDamage, ms", "window_key_ms", 2),
+                                    ("peak memory, MB", "window_peak_mb", 2)):
+            print("  %-46s %s" % (label, show(figure("window", name), digits)))
+    else:
+        print("  (no Xvfb or python3-xlib)")
+    print()
+    print("how cost grows: practice fields, gorvel (%d runs)" % len(results["scaling"]))
+    print("  %-10s %-22s %-22s %-22s %-22s" % ("field", "round start, ms", "key, ms",
+                                               "page jump, bytes", "peak memory, MB"))
+    for w, h in SIZES:
+        key = "%dx%d" % (w, h)
+        print("  %-10s %-22s %-22s %-22s %-22s" % (
+            "%d x %d" % (w, h), show(figure("scaling", key + "_round_ms"), 1),
+            show(figure("scaling", key + "_key_ms"), 2),
+            show(figure("scaling", key + "_jump_bytes"), 0),
+            show(figure("scaling", key + "_peak_mb"), 2)))
     print()
     print("floors: start, key and memory from a minimal ncurses program (which itself makes %s "
-          "write() calls" % show(figure("screen", "step_writes"), 1))
-    print("a step); writes one an update; the title from a 60 Hz loop;")
-    print("bytes from gorvel's own changes (a move per run, a colour where the foreground "
-          "changes, the glyphs);")
+          "write() calls a step);" % show(figure("screen", "step_writes"), 1))
+    print("writes one an update; the title from a 60 Hz loop; bytes from an ideal writer of the "
+          "same change;")
     print("idle from the clock's 18.2 ticks a second. An empty C program: peak %s MB." %
-          show(figure("empty", "peak_mb"), 1))
-    if peer:
-        print("freesweep's own floors: flag %s bytes, step %s bytes." % (
-            show(figure("freesweep", "flag_floor"), 0), show(figure("freesweep", "step_floor"), 0)))
+          show(figure("empty", "peak_mb"), 2))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,7 @@
 #include "platform/headless/machine.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include "platform/headless/png.hpp"
 
 namespace platform::headless {
 
@@ -78,13 +74,6 @@ bool Machine::open_picture() {
 void Machine::show_picture(const Frame& frame) {
   ++pictures_shown;
   last_picture = frame;
-  if (const char* dir = std::getenv("GORVEL_PNG_DIR"); dir && *dir) {
-    static int written = 0;  // counted over the whole run, so no machine overwrites another's
-    std::string error;
-    if (!write_png(frame, std::string(dir) + "/picture-" + std::to_string(++written) + ".png",
-                   &error))
-      std::fprintf(stderr, "gorvel: %s\n", error.c_str());
-  }
 }
 
 namespace {

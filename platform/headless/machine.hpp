@@ -58,9 +58,7 @@ class Machine : public Backend, public Speaker {
   int pictures_shown = 0;
   bool picture_possible = true;
   bool picture_open = false;
-  // The last frame shown while a picture was open. With GORVEL_PNG_DIR set, every frame shown is
-  // also written there as picture-N.png (N counting the run's pictures from 1), for a person
-  // to look at.
+  // The last frame shown while a picture was open; a test that fails writes it as a PNG.
   Frame last_picture;
 
   // Backend
