@@ -153,7 +153,12 @@ int64_t Window::calendar_seconds() {
 
 void Window::take_events(KeyQueue& keys) {
   if (xlib::display_gone()) throw Exit{1};
-  SDL_PumpEvents();
+  // Once a wake is enough: within the same millisecond the display has had no time to send
+  // more, and a wait that just ended has read what came.
+  if (const int64_t now = now_ms(); now != pumped_ms_) {
+    SDL_PumpEvents();
+    pumped_ms_ = now;
+  }
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) > 0) on_event(e);
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_LASTEVENT) > 0) on_event(e);
@@ -248,6 +253,7 @@ void Window::idle(int64_t now, int64_t until_ms) {
   }
   const int64_t wait = t < 0 ? -1 : std::min<int64_t>(t - now, INT32_MAX);
   SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+  pumped_ms_ = now_ms();
 }
 
 void Window::tend(int64_t now) {

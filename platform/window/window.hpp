@@ -95,6 +95,9 @@ class Window : public Backend {
   KeyReader reader_;
   uint32_t wake_event_ = 0;
   bool blocked_ = false;  // a key waits in SDL's queue for room in the keyboard buffer
+  // When SDL last read the display's events: the game asks for keys many times a wake, and
+  // each read costs several calls to the server's socket.
+  int64_t pumped_ms_ = -1;
   int64_t start_ms_;
   int64_t beep_end_ms_ = -1;
   std::atomic<int64_t> updates_{0};
