@@ -33,6 +33,7 @@ bool among(int sig, const int (&set)[N]) {
 
 std::atomic<int> pending{0};
 int pipe_fds[2] = {-1, -1};
+int wake_fds[2] = {-1, -1};  // non-blocking: the handler never waits, take() only empties it
 struct sigaction old_actions[NSIG];
 bool replaced[NSIG];
 // Not a static object: a program that exits with the window open (Xlib does, when the display
@@ -46,6 +47,7 @@ void on_signal(int sig) {
   const int saved = errno;
   const char b = static_cast<char>(sig);
   (void)!write(pipe_fds[1], &b, 1);
+  (void)!write(wake_fds[1], &b, 1);
   errno = saved;
 }
 
@@ -62,10 +64,11 @@ void watch(uint32_t wake_event) {
 }
 
 void close_pipe() {
-  for (int& fd : pipe_fds) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  for (int* fds : {pipe_fds, wake_fds})
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k] >= 0) close(fds[k]);
+      fds[k] = -1;
+    }
 }
 
 }  // namespace
@@ -73,6 +76,10 @@ void close_pipe() {
 bool install(uint32_t wake_event) {
   if (installed) return true;
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(wake_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close_pipe();
+    return false;
+  }
   // Signals go to the main thread's handler, never to the watcher.
   sigset_t all, old;
   sigfillset(&all);
@@ -117,7 +124,17 @@ void uninstall() {
 }
 
 int take() {
-  return pending.exchange(0);
+  const int sig = pending.exchange(0);
+  // The handler notes the signal before it writes, so without one there is nothing to empty.
+  char buf[64];
+  if (sig && wake_fds[0] >= 0)
+    while (read(wake_fds[0], buf, sizeof buf) > 0) {
+    }
+  return sig;
+}
+
+int wake_fd() {
+  return wake_fds[0];
 }
 
 }  // namespace platform::window::signals

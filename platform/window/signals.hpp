@@ -18,5 +18,8 @@ void uninstall();
 
 // Takes the signal that came first, once: 0 when none came.
 int take();
+// Readable from a signal's coming until take(): a wait that watches it wakes for the signal
+// without the SDL event. -1 when not installed.
+int wake_fd();
 
 }  // namespace platform::window::signals

@@ -251,8 +251,16 @@ void Window::idle(int64_t now, int64_t until_ms) {
                                           : std::min<int64_t>(t - now, kBlockedRetryMs)));
     return;
   }
-  const int64_t wait = t < 0 ? -1 : std::min<int64_t>(t - now, INT32_MAX);
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+  const int wait = static_cast<int>(t < 0 ? -1 : std::min<int64_t>(t - now, INT32_MAX));
+  // On X the wait is for the display's socket itself: SDL's own wait would read the events
+  // twice over before it sleeps, and the next look for keys reads them once more.
+  SDL_Event e;
+  if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  if (xlib_handler_ && xlib::wait(window_, signals::wake_fd(), wait)) {
+    pumped_ms_ = -1;
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, wait);
   pumped_ms_ = now_ms();
 }
 

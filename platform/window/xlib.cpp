@@ -1,6 +1,8 @@
 #include "platform/window/xlib.hpp"
 
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +38,18 @@ void unwatch() {
 
 bool display_gone() {
   return gone;
+}
+
+bool wait(SDL_Window* window, int wake_fd, int timeout_ms) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* d = info.info.x11.display;
+  if (XEventsQueued(d, QueuedAlready) > 0) return true;
+  XFlush(d);
+  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+  return true;
 }
 
 }  // namespace platform::window::xlib
