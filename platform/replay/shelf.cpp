@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/path.hpp"
 
@@ -73,7 +74,7 @@ bool place(const char* from, const char* to) {
 
 // A temporary file of a save: "." + a recording's name + "." + the saving process + ".tmp".
 // The process when `name` is one, else 0.
-long temp_owner(const char* name) {
+int64_t temp_owner(const char* name) {
   static constexpr char kTemp[] = ".tmp";
   const size_t len = std::strlen(name), tail = sizeof kTemp - 1;
   if (name[0] != '.' || len <= tail + 2 || std::strcmp(name + len - tail, kTemp) != 0) return 0;
@@ -84,13 +85,16 @@ long temp_owner(const char* name) {
   std::memcpy(leaf, name + 1, dot - 2);
   leaf[dot - 2] = 0;
   if (!Shelf::is_recording(leaf)) return 0;
-  long pid = 0;
-  for (size_t k = dot; k < len - tail && pid < 1L << 32; ++k) pid = pid * 10 + (name[k] - '0');
+  int64_t pid = 0;
+  for (size_t k = dot; k < len - tail && pid < int64_t{1} << 32; ++k)
+    pid = pid * 10 + (name[k] - '0');
   return pid;
 }
 
 // A temporary file left by a save that did not end: its process is gone, or it is a day old.
-bool abandoned(long owner, const struct stat& st) {
+bool abandoned(int64_t owner, const struct stat& st) {
+  // A number beyond any process id is no process; cut to a pid_t it could name a group.
+  if (owner > std::numeric_limits<pid_t>::max()) return true;
   if (owner != getpid() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) return true;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -280,7 +284,7 @@ void Shelf::prune(int keep, const char* spare, int best) const {
       auto* e = reinterpret_cast<dirent64*>(buf + at);
       at += e->d_reclen;
       if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
-      const long owner = temp_owner(e->d_name);
+      const int64_t owner = temp_owner(e->d_name);
       if (!owner && !is_recording(e->d_name)) continue;
       struct stat st;
       if (fstatat(d, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
