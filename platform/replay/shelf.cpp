@@ -106,8 +106,8 @@ struct Kept {
   struct timespec when;
   bool spare;      // the one just saved: newer than any
   int difficulty;  // 0 easy, 1 harder, -1 not said
-  long points;
-  long length;  // in clock ticks
+  int64_t points;
+  int64_t length;  // in clock ticks
   char name[256];
 };
 
@@ -165,11 +165,11 @@ class Best {
 };
 
 // The number after `key` at the start of a line of `text`, or -1.
-long header_number(const char* text, const char* key) {
+int64_t header_number(const char* text, const char* key) {
   const char* at = std::strstr(text, key);
   if (!at) return -1;
-  long v = 0;
-  for (at += std::strlen(key); *at >= '0' && *at <= '9' && v < 1L << 40; ++at)
+  int64_t v = 0;
+  for (at += std::strlen(key); *at >= '0' && *at <= '9' && v < int64_t{1} << 40; ++at)
     v = v * 10 + (*at - '0');
   return v;
 }
@@ -180,7 +180,7 @@ void weigh(int d, const struct stat& st, Kept& k) {
   k.difficulty = -1;
   k.points = 0;
   k.length = 0;
-  for (const char* p = k.name + 20; *p >= '0' && *p <= '9' && k.points < 1L << 40; ++p)
+  for (const char* p = k.name + 20; *p >= '0' && *p <= '9' && k.points < int64_t{1} << 40; ++p)
     k.points = k.points * 10 + (*p - '0');
   const int fd = openat(d, k.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
@@ -199,11 +199,11 @@ void weigh(int d, const struct stat& st, Kept& k) {
   while (end > 0 && tail[end - 1] == '\n') --end;
   ssize_t line = end;
   while (line > 0 && tail[line - 1] != '\n') --line;
-  long tick = 0;
+  int64_t tick = 0;
   while (line < end && tail[line] == ' ') ++line;
-  for (; line < end && tail[line] >= '0' && tail[line] <= '9' && tick < 1L << 40; ++line)
+  for (; line < end && tail[line] >= '0' && tail[line] <= '9' && tick < int64_t{1} << 40; ++line)
     tick = tick * 10 + (tail[line] - '0');
-  const long clock = header_number(head, "\nclock ");
+  const int64_t clock = header_number(head, "\nclock ");
   k.length = tick - (clock > 0 ? clock : 0);
 }
 
