@@ -191,8 +191,13 @@ Rect Painter::cell_sharp(const Font& font, int col, int row, const Look& look) {
     const uint16_t bits = cursor ? 0x1FF : cell_row(font, look.ch, y);
     const uint8_t ink = static_cast<uint8_t>(cursor ? look.cursor & 15 : look.fg & 15);
     uint8_t* out = src_.data() + static_cast<size_t>(y0 + y * ky_) * sw_ + x0;
-    for (int x = 0; x < kCellWidth; ++x)
-      std::fill_n(out + x * kx_, kx_, bits & (0x100 >> x) ? ink : look.bg & 15);
+    const uint8_t paper = static_cast<uint8_t>(look.bg & 15);
+    // Most windows take the text at its own width: a pixel is a byte, no call to fill it.
+    if (kx_ == 1)
+      for (int x = 0; x < kCellWidth; ++x) out[x] = bits & (0x100 >> x) ? ink : paper;
+    else
+      for (int x = 0; x < kCellWidth; ++x)
+        std::fill_n(out + x * kx_, kx_, bits & (0x100 >> x) ? ink : paper);
     for (int k = 1; k < ky_; ++k)
       std::memcpy(out + static_cast<size_t>(k) * sw_, out, kCellWidth * kx_);
   }
