@@ -98,7 +98,7 @@ WEB_FONT ?= /usr/share/consolefonts/default8x16.psf.gz
 WEB_PORT ?= 8022
 web:
 	@command -v emcc >/dev/null && command -v chromedriver >/dev/null && \
-	  python3 -c 'import selenium' 2>/dev/null || scripts/install-deps web
+	  /usr/bin/python3 -c 'import selenium' 2>/dev/null || scripts/install-deps web
 	@mkdir -p build-web
 	@$(CXX) -std=c++20 -O2 -Wall -Wextra -I. platform/web/glyphs.cpp platform/window/font.cpp \
 	  platform/keys.cpp \
