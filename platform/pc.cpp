@@ -47,6 +47,14 @@ void Pc::cputs(const char* s) {
 // vsnprintf gives counts, not the terminator.
 void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {
   char buf[256];
+  // A text without a conversion is its own output; vsnprintf's set-up costs more than the copy.
+  int plain = 0;
+  while (fmt[plain] && fmt[plain] != '%') ++plain;
+  if (!fmt[plain]) {
+    if (plain > static_cast<int>(sizeof buf) - 1) plain = sizeof buf - 1;
+    if (plain > 0) write(fmt, plain, standard_output, standard_output);
+    return;
+  }
   int n = vsnprintf(buf, sizeof buf, fmt, ap);
   if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
   if (n > 0) write(buf, n, standard_output, standard_output);

@@ -22,7 +22,7 @@ void Screen::scroll_up() {
   ++version_;
 }
 
-bool Screen::put(uint8_t b, bool keep_attr, bool crlf) {
+bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
   switch (b) {
     case 7:
       return true;

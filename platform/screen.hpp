@@ -36,7 +36,20 @@ class Screen {
   // scrolls after (80, 25). CR, LF and BS move the cursor; `crlf` makes LF also return to
   // column 1 (standard output). `keep_attr` writes the character only (standard output).
   // Returns true for byte 7, which rings the bell and moves nothing.
-  bool put(uint8_t b, bool keep_attr, bool crlf);
+  // A byte that lands before column 80 takes the short way; the game's output is mostly those.
+  bool put(uint8_t b, bool keep_attr, bool crlf) {
+    if (cx_ < kCols && !moves_cursor(b)) {
+      Cell& cell = cells_[cy_ - 1][cx_ - 1];
+      const Cell c{b, keep_attr ? cell.attr : attr_};
+      if (!(cell == c)) {
+        cell = c;
+        ++version_;
+      }
+      ++cx_;
+      return false;
+    }
+    return put_at_edge(b, keep_attr, crlf);
+  }
 
   void clrscr();
   void clreol();
@@ -51,6 +64,10 @@ class Screen {
   uint64_t version() const { return version_; }
 
  private:
+  static constexpr bool moves_cursor(uint8_t b) {
+    return b <= '\r' && ((1u << b) & ((1u << 7) | (1u << '\b') | (1u << '\n') | (1u << '\r')));
+  }
+  bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
   void scroll_up();
   void set(int col, int row, Cell c);
 

@@ -58,6 +58,18 @@ void Painter::load_terminfo() {
   caps_.am = flag("am");
   caps_.bce = flag("bce");
   caps_.xenl = flag("xenl");
+  cache_colours();
+}
+
+void Painter::cache_colours() {
+  auto format = [](std::string& to, const char* ansi, const char* old, int colour) {
+    const char* s = ansi ? tiparm(ansi, colour) : old ? tiparm(old, old_colour(colour)) : nullptr;
+    to = s ? s : "";
+  };
+  for (int c = 0; c < kCachedColours; ++c) {
+    format(fg_[c], caps_.setaf, caps_.setf, c);
+    format(bg_[c], caps_.setab, caps_.setb, c);
+  }
 }
 
 void Painter::put(const char* cap) {
@@ -94,13 +106,15 @@ void Painter::set_look(const Look& look) {
   if (look.blink && !look_.blink) put(caps_.blink);
   if (look.underline && !look_.underline) put(caps_.smul);
   if (look.reverse && !look_.reverse) put(caps_.rev);
-  if (look.fg >= 0 && look.fg != look_.fg) set_colour(caps_.setaf, caps_.setf, look.fg);
-  if (look.bg >= 0 && look.bg != look_.bg) set_colour(caps_.setab, caps_.setb, look.bg);
+  if (look.fg >= 0 && look.fg != look_.fg) set_colour(caps_.setaf, caps_.setf, look.fg, fg_);
+  if (look.bg >= 0 && look.bg != look_.bg) set_colour(caps_.setab, caps_.setb, look.bg, bg_);
   look_ = look;
 }
 
-void Painter::set_colour(const char* ansi, const char* old, int colour) {
-  if (ansi)
+void Painter::set_colour(const char* ansi, const char* old, int colour, const std::string* cached) {
+  if (colour < kCachedColours)
+    put(cached[colour].c_str());
+  else if (ansi)
     put(tiparm(ansi, colour));
   else if (old)
     put(tiparm(old, old_colour(colour)));

@@ -34,7 +34,10 @@ class Painter {
   Painter();
   // Takes the capabilities of the terminal ncurses has loaded.
   void load_terminfo();
-  void set_caps(const Caps& caps) { caps_ = caps; }
+  void set_caps(const Caps& caps) {
+    caps_ = caps;
+    cache_colours();
+  }
   void set_size(int lines, int cols) {
     lines_ = lines;
     cols_ = cols;
@@ -72,9 +75,14 @@ class Painter {
   void move(int y, int x);
   void set_look(const Look& look);
   void set_acs(bool on);
-  void set_colour(const char* ansi, const char* old, int colour);
+  void set_colour(const char* ansi, const char* old, int colour, const std::string* cached);
+  void cache_colours();
 
   Caps caps_;
+  // The colour sequences of the 16 PC colours, formatted once: tiparm per cell costs more than
+  // everything else an update does.
+  static constexpr int kCachedColours = 16;
+  std::string fg_[kCachedColours], bg_[kCachedColours];
   std::string out_;
   int lines_ = 0, cols_ = 0;
   bool known_ = false;  // the attributes below are what the terminal has
