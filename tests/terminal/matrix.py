@@ -48,6 +48,7 @@ TERMINALS = [
     ("rxvt-unicode-256color", "C.UTF-8"),
     ("vt220", "C.UTF-8"),
     ("vt100", "C.UTF-8"),
+    ("xterm-direct", "C.UTF-8"),
 ]
 
 QUIET_S = 0.1  # the program has sent its answer to a key when it has been quiet this long
