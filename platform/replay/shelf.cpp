@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/path.hpp"
 
@@ -73,7 +74,7 @@ bool place(const char* from, const char* to) {
 
 // A temporary file of a save: "." + a recording's name + "." + the saving process + ".tmp".
 // The process when `name` is one, else 0.
-long temp_owner(const char* name) {
+int64_t temp_owner(const char* name) {
   static constexpr char kTemp[] = ".tmp";
   const size_t len = std::strlen(name), tail = sizeof kTemp - 1;
   if (name[0] != '.' || len <= tail + 2 || std::strcmp(name + len - tail, kTemp) != 0) return 0;
@@ -84,13 +85,16 @@ long temp_owner(const char* name) {
   std::memcpy(leaf, name + 1, dot - 2);
   leaf[dot - 2] = 0;
   if (!Shelf::is_recording(leaf)) return 0;
-  long pid = 0;
-  for (size_t k = dot; k < len - tail && pid < 1L << 32; ++k) pid = pid * 10 + (name[k] - '0');
+  int64_t pid = 0;
+  for (size_t k = dot; k < len - tail && pid < int64_t{1} << 32; ++k)
+    pid = pid * 10 + (name[k] - '0');
   return pid;
 }
 
 // A temporary file left by a save that did not end: its process is gone, or it is a day old.
-bool abandoned(long owner, const struct stat& st) {
+bool abandoned(int64_t owner, const struct stat& st) {
+  // A number beyond any process id is no process; cut to a pid_t it could name a group.
+  if (owner > std::numeric_limits<pid_t>::max()) return true;
   if (owner != getpid() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) return true;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -102,8 +106,8 @@ struct Kept {
   struct timespec when;
   bool spare;      // the one just saved: newer than any
   int difficulty;  // 0 easy, 1 harder, -1 not said
-  long points;
-  long length;  // in clock ticks
+  int64_t points;
+  int64_t length;  // in clock ticks
   char name[256];
 };
 
@@ -161,11 +165,11 @@ class Best {
 };
 
 // The number after `key` at the start of a line of `text`, or -1.
-long header_number(const char* text, const char* key) {
+int64_t header_number(const char* text, const char* key) {
   const char* at = std::strstr(text, key);
   if (!at) return -1;
-  long v = 0;
-  for (at += std::strlen(key); *at >= '0' && *at <= '9' && v < 1L << 40; ++at)
+  int64_t v = 0;
+  for (at += std::strlen(key); *at >= '0' && *at <= '9' && v < int64_t{1} << 40; ++at)
     v = v * 10 + (*at - '0');
   return v;
 }
@@ -176,7 +180,7 @@ void weigh(int d, const struct stat& st, Kept& k) {
   k.difficulty = -1;
   k.points = 0;
   k.length = 0;
-  for (const char* p = k.name + 20; *p >= '0' && *p <= '9' && k.points < 1L << 40; ++p)
+  for (const char* p = k.name + 20; *p >= '0' && *p <= '9' && k.points < int64_t{1} << 40; ++p)
     k.points = k.points * 10 + (*p - '0');
   const int fd = openat(d, k.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
@@ -195,11 +199,11 @@ void weigh(int d, const struct stat& st, Kept& k) {
   while (end > 0 && tail[end - 1] == '\n') --end;
   ssize_t line = end;
   while (line > 0 && tail[line - 1] != '\n') --line;
-  long tick = 0;
+  int64_t tick = 0;
   while (line < end && tail[line] == ' ') ++line;
-  for (; line < end && tail[line] >= '0' && tail[line] <= '9' && tick < 1L << 40; ++line)
+  for (; line < end && tail[line] >= '0' && tail[line] <= '9' && tick < int64_t{1} << 40; ++line)
     tick = tick * 10 + (tail[line] - '0');
-  const long clock = header_number(head, "\nclock ");
+  const int64_t clock = header_number(head, "\nclock ");
   k.length = tick - (clock > 0 ? clock : 0);
 }
 
@@ -280,7 +284,7 @@ void Shelf::prune(int keep, const char* spare, int best) const {
       auto* e = reinterpret_cast<dirent64*>(buf + at);
       at += e->d_reclen;
       if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
-      const long owner = temp_owner(e->d_name);
+      const int64_t owner = temp_owner(e->d_name);
       if (!owner && !is_recording(e->d_name)) continue;
       struct stat st;
       if (fstatat(d, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;

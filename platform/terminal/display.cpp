@@ -16,6 +16,8 @@
 #include <curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/io.hpp"
+#include "platform/keys.hpp"
 #include "platform/terminal/signals.hpp"
 #include "platform/terminal/terminfo.hpp"
 
@@ -46,6 +48,9 @@ Display::Display(std::string pixel_module) : pixel_module_(std::move(pixel_modul
 Display::~Display() {
   close();
 }
+
+// Brings back the title xterm kept on its stack when the playback named itself.
+constexpr char kPopTitle[] = "\x1b[23;2t";
 
 bool Display::open(const termios& shell, std::string& error) {
   SCREEN* s = newterm(nullptr, stdout, stdin);
@@ -117,6 +122,8 @@ void Display::close() {
     clearok(curscr, TRUE);
   }
   endwin();
+  if (title_pushed_) write_all(STDOUT_FILENO, kPopTitle, sizeof kPopTitle - 1);
+  title_pushed_ = false;
   // A terminal that grew at the program's request goes back to the size it had.
   winsize ws;
   if (asked_rows_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
@@ -356,6 +363,41 @@ void Display::bell() {
   if (!open_) return;
   painter_.bell();
   painter_.send(STDOUT_FILENO);
+}
+
+// The title goes through the description's status line (tsl ... fsl) where it has one, else
+// through xterm's own title sequence on the xterm family, which also keeps a stack of titles to
+// push the old one on. Only printable text goes out, in ASCII where the terminal is not UTF-8.
+void Display::title(const char* text) {
+  if (!open_) return;
+  const char* term = termname();
+  const bool xterm = term && std::strncmp(term, "xterm", 5) == 0;
+  const char* tsl = cap_string("tsl");
+  const char* fsl = cap_string("fsl");
+  if (!(tsl && fsl) && !xterm) return;
+  std::string out;
+  if (xterm) out += "\x1b[22;2t";  // push the old title
+  append_unpadded(out, tsl && fsl ? tiparm(tsl, 0) : "\x1b]2;");
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  for (size_t left = std::strlen(text); left > 0;) {
+    char32_t c = 0;
+    const int n = utf8_next(p, left, c);
+    const size_t took = n > 0 ? static_cast<size_t>(n) : 1;
+    if (n > 0 && c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) {
+      if (c < 0x80 || utf8_)
+        out.append(reinterpret_cast<const char*>(p), took);
+      else
+        out += c == 0xD7 ? 'x' : '-';
+    }
+    p += took;
+    left -= took;
+  }
+  append_unpadded(out, tsl && fsl ? fsl : "\a");
+  write_all(STDOUT_FILENO, out.data(), out.size());
+  if (xterm && !title_pushed_) {
+    restore_ += kPopTitle;
+    title_pushed_ = true;
+  }
 }
 
 void Display::show_picture(const Frame& frame) {

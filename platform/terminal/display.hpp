@@ -54,6 +54,10 @@ class Display : private CellSink {
   void show_picture(const Frame& frame);
   void close_picture();
   void bell();
+  // Sets the terminal's title, where it has one, to `text` (UTF-8); the old one comes back when
+  // the terminal is given back, where the terminal keeps a stack of titles. The restore bytes
+  // change with it: a crash handler armed with them must be armed again.
+  void title(const char* text);
 
  private:
   void cell(int col, int row, Cell c) override;
@@ -87,6 +91,7 @@ class Display : private CellSink {
   std::string pixel_module_;
   std::unique_ptr<Picture> picture_;
   std::string restore_;
+  bool title_pushed_ = false;  // the terminal's own title waits on its stack
 
   const Screen* screen_shown_ = nullptr;  // the screen last presented, for repaints
   ShowState state_;

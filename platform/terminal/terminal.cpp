@@ -160,6 +160,12 @@ void Terminal::take_signals() {
   }
 }
 
+void Terminal::title(const char* text) {
+  display_.title(text);
+  const std::string& restore = display_.restore_bytes();
+  signals::arm_crash_restore(restore.data(), static_cast<int>(restore.size()), shell_);
+}
+
 void Terminal::suspend() {
   const int64_t from = monotonic_ms();
   signals::forget_continue();

@@ -36,6 +36,7 @@ class Terminal : public Backend {
   void show_picture(const Frame& frame) override { display_.show_picture(frame); }
   void close_picture() override { display_.close_picture(); }
   void bell() override { display_.bell(); }
+  void title(const char* text) override;
 
  private:
   // One look at the terminal and the signals, waiting at most until `until_ms` (-1: no limit).

@@ -270,13 +270,17 @@ TEST(Shelf, TheTemporaryFileOfASaveThatDiedGoesWithTheNextSave) {
   waitpid(dead, nullptr, 0);
   const std::string died = ".2020-01-01_10-00-00_0.replay." + std::to_string(dead) + ".tmp";
   const std::string alive = ".2020-01-01_10-00-00_0.replay." + std::to_string(getppid()) + ".tmp";
-  put(r.shelf, {{died, k2020}, {alive, time(nullptr)}, {".notes.1.tmp", k2020}});
+  // A number no process can have, which cut to a process id would name every process.
+  const std::string no_pid = ".2020-01-01_10-00-00_0.replay.4294967295.tmp";
+  put(r.shelf,
+      {{died, k2020}, {alive, time(nullptr)}, {no_pid, time(nullptr)}, {".notes.1.tmp", k2020}});
   r.m.key(100, 'x');
   r.m.key(200, 13);
   r.m.key(300, 27);
   r.play();
   const std::vector<std::string> left = r.kept();
   EXPECT_EQ(std::count(left.begin(), left.end(), died), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), no_pid), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), alive), 1);  // still being written
   EXPECT_EQ(std::count(left.begin(), left.end(), ".notes.1.tmp"), 1);
   EXPECT_EQ(left.size(), 3u);  // and the new recording
