@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all game play test build build-asan fuzz bench install deb clean web serve-web
+.PHONY: all game play test build build-asan fuzz soak bench install deb clean web serve-web
 
 all: game
 	@echo "gorvel is built: 'make play' or ./build/gorvel starts it; 'man -l build/gorvel.6' tells how to play."
@@ -79,6 +79,13 @@ fuzz:
 # Every figure on the whole program, beside the peer (bench/peers.py; GORVEL_PEERS_RUNS=3
 # GORVEL_PEERS_SECONDS=5 for a quick look); then the web page in headless chromium
 # (bench/web.py: two minutes; GORVEL_WEB_SECONDS=10 for a quick look).
+# Random keys and resizes on both machines, SOAK_MINUTES in all: the sanitizer build for most of
+# it (no report may come), then the plain one, whose memory must stay flat.
+SOAK_MINUTES ?= 60
+soak: build build-asan
+	@python3 tests/soak/soak.py build-asan/gorvel --seconds $$(( $(SOAK_MINUTES) * 60 * 4 / 10 ))
+	@python3 tests/soak/soak.py build/gorvel --seconds $$(( $(SOAK_MINUTES) * 60 / 10 ))
+
 bench: build web
 	@scripts/install-deps bench || echo "bench: the peer and the screen followers could not be installed"
 	@bench/peers.py build/gorvel

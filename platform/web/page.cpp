@@ -8,7 +8,6 @@
 
 #include "platform/audio/square.hpp"
 #include "platform/cp437.hpp"
-#include "platform/cursor.hpp"
 #include "platform/vga_palette.hpp"
 #include "platform/web/keys.hpp"
 
@@ -30,27 +29,12 @@ namespace platform::web {
 
 namespace {
 
-// The VGA's 70 frames a second: the attribute blink shows 16 frames and hides 16, the cursor
-// toggles every 8.
-constexpr int kFramesPerSecond = 70;
-constexpr int kCursorFrames = 8;
-constexpr int kBlinkFrames = 16;
-
 // The speaker's beep for the bell: timer divisor 1331, half a second's 31/64.
 constexpr int kBellHz = 1193182 / 1331;
 constexpr int kBellMs = 31 * 1000 / 64;
 
 // The page whose screen the tests read back.
 const Page* current = nullptr;
-
-int64_t phase_at(int64_t ms) {
-  return ms * kFramesPerSecond / 1000 / kCursorFrames;
-}
-
-int64_t phase_start_ms(int64_t phase) {
-  const int64_t frame = phase * kCursorFrames;
-  return (frame * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
-}
 
 // A canvas's pixel: RGBA bytes in memory order.
 uint32_t rgba(uint32_t rgb) {
@@ -59,8 +43,10 @@ uint32_t rgba(uint32_t rgb) {
 
 }  // namespace
 
-Page::Page(const window::Font& font) : font_(font), start_ms_(emscripten_get_now()) {
+Page::Page(const window::Font& font) : start_ms_(emscripten_get_now()), presenter_(font) {
   for (int c = 0; c < 16; ++c) colours_[c] = rgba(kVgaRgb[c]);
+  painter_.target(&text_px_[0][0], window::kTextWidth * 4, window::kTextWidth, window::kTextHeight,
+                  colours_);
   current = this;
 }
 
@@ -69,14 +55,14 @@ Page::~Page() {
 }
 
 void Page::snapshot(uint8_t* out) const {
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) {
-      *out++ = cells_[r][c].ch;
-      *out++ = cells_[r][c].attr;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      *out++ = presenter_.cell(c, r).ch;
+      *out++ = presenter_.cell(c, r).attr;
     }
-  *out++ = static_cast<uint8_t>(cursor_col_);
-  *out++ = static_cast<uint8_t>(cursor_row_);
-  *out++ = line_input_;
+  *out++ = static_cast<uint8_t>(presenter_.cursor_col());
+  *out++ = static_cast<uint8_t>(presenter_.cursor_row());
+  *out++ = presenter_.line_input();
   *out = picture_open_;
 }
 
@@ -127,12 +113,7 @@ int64_t Page::next_change(int64_t now) const {
     if (at >= 0 && (t < 0 || at < t)) t = at;
   };
   sooner(beep_end_ms_);
-  if (!picture_open_ && cells_current_) {
-    const int64_t phase = phase_at(now);
-    if (cursor_shows_) sooner(phase_start_ms(phase + 1));
-    // Blinking changes every other phase of the cursor's.
-    if (blinks_) sooner(phase_start_ms(phase + (phase % 2 ? 1 : 2)));
-  }
+  if (!picture_open_) sooner(presenter_.next_change(now));
   return t;
 }
 
@@ -150,73 +131,21 @@ void Page::tend(int64_t now) {
     beep_end_ms_ = -1;
     if (bell_) bell_->off();
   }
-  if (!picture_open_ && cells_current_ && phase_at(now) != phase_drawn_) draw_text();
+  if (!picture_open_ && presenter_.due(now)) draw_text();
 }
 
 void Page::present(const Screen& screen, const ShowState& state) {
-  if (cells_current_ && &screen == screen_seen_ && screen.version() == version_seen_ &&
-      screen.cursor_x() == cursor_col_ && screen.cursor_y() == cursor_row_ &&
-      state.line_input == line_input_)
-    return;
-  screen_seen_ = &screen;
-  version_seen_ = screen.version();
-  cursor_col_ = screen.cursor_x();
-  cursor_row_ = screen.cursor_y();
-  line_input_ = state.line_input;
-  cursor_ink_ = cursor_ink(screen, state);
-  cursor_shows_ = cursor_ink_ >= 0;
-  blinks_ = false;
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) {
-      const Cell cell = screen.at(c + 1, r + 1);
-      cells_[r][c] = cell;
-      if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
-        for (int y = 0; y < window::Font::kHeight && !blinks_; ++y)
-          blinks_ = window::cell_row(font_, cell.ch, y);
-    }
-  cells_current_ = true;
-  if (!picture_open_) draw_text();
+  if (presenter_.take(screen, state) && !picture_open_) draw_text();
 }
 
 void Page::draw_text() {
-  const int64_t phase = phase_at(now_ms());
-  const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
-  const bool cursor_on = phase % 2 == 0;
-
-  for (int r = 0; r < kRows; ++r) {
-    int left = kCols, right = -1;
-    for (int c = 0; c < kCols; ++c) {
-      const Cell& cell = cells_[r][c];
-      window::Look look;
-      look.ch = cell.ch;
-      look.bg = (cell.attr >> 4) & 7;
-      look.fg = (cell.attr & kBlink) && !blink_on ? look.bg : cell.attr & 0x0F;
-      if (cursor_on && cursor_shows_ && c + 1 == cursor_col_ && r + 1 == cursor_row_)
-        look.cursor = static_cast<int8_t>(cursor_ink_);
-      if (shown_valid_ && look == shown_[r][c]) continue;
-      shown_[r][c] = look;
-      // The canvas is the VGA's own 720 x 400: one pixel of it for each of the cell's.
-      for (int y = 0; y < window::Font::kHeight; ++y) {
-        const bool cursor =
-            look.cursor >= 0 && y >= window::kCursorTop && y <= window::kCursorBottom;
-        const uint16_t bits = cursor ? 0x1FF : window::cell_row(font_, look.ch, y);
-        const uint32_t ink = colours_[(cursor ? look.cursor : look.fg) & 15];
-        const uint32_t paper = colours_[look.bg & 15];
-        uint32_t* out = &text_px_[r * window::Font::kHeight + y][c * window::kCellWidth];
-        for (int x = 0; x < window::kCellWidth; ++x) out[x] = bits & (0x100 >> x) ? ink : paper;
-      }
-      left = std::min(left, c);
-      right = c;
-    }
-    // Each row's change goes to the page on its own: an animation's few cells, spread over the
-    // screen, are a few small pieces, not the whole screen.
-    if (right >= 0)
-      web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, left * window::kCellWidth,
-               r * window::Font::kHeight, (right - left + 1) * window::kCellWidth,
-               window::Font::kHeight);
-  }
-  shown_valid_ = true;
-  phase_drawn_ = phase;
+  window::Rect rows[kRows];
+  const int n = presenter_.draw(now_ms(), painter_, rows);
+  // Each row's change goes to the page on its own: an animation's few cells, spread over the
+  // screen, are a few small pieces, not the whole screen.
+  for (int k = 0; k < n; ++k)
+    web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, rows[k].x, rows[k].y,
+             rows[k].w, rows[k].h);
 }
 
 bool Page::open_picture() {
@@ -234,8 +163,7 @@ void Page::show_picture(const Frame& frame) {
 void Page::close_picture() {
   picture_open_ = false;
   // The text screen comes back blank, and the game draws it anew.
-  cells_current_ = false;
-  shown_valid_ = false;
+  presenter_.forget();
   for (auto& row : text_px_) std::fill(std::begin(row), std::end(row), colours_[0]);
   web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, 0, 0, window::kTextWidth,
            window::kTextHeight);

@@ -8,6 +8,7 @@
 #include "platform/machine.hpp"
 #include "platform/window/font.hpp"
 #include "platform/window/painter.hpp"
+#include "platform/window/presenter.hpp"
 
 namespace platform::web {
 
@@ -53,22 +54,14 @@ class Page : public Backend, public Speaker, public Files {
   void idle(int64_t now, int64_t until_ms, bool key_ends);
   void draw_text();
 
-  const window::Font& font_;
   Speaker* bell_ = nullptr;
   double start_ms_;
   int64_t beep_end_ms_ = -1;
 
-  Cell cells_[kRows][kCols] = {};
-  window::Look shown_[kRows][kCols] = {};
-  bool shown_valid_ = false;
-  bool cells_current_ = false;
-  const Screen* screen_seen_ = nullptr;
-  uint64_t version_seen_ = 0;
-  int cursor_col_ = 1, cursor_row_ = 1;
-  bool line_input_ = false;
-  bool blinks_ = false, cursor_shows_ = false;
-  int cursor_ink_ = -1;  // the cursor's colour, -1 where it does not show
-  int64_t phase_drawn_ = -1;
+  // What changed on the text screen and how the cells look, as in the window; drawn one for one
+  // into the canvas, which the page scales.
+  window::Presenter presenter_;
+  window::Painter painter_{window::Scaling::kNative};
   bool picture_open_ = false;
 
   // The canvas's pixels, RGBA: the 720 x 400 text screen, or the 640 x 480 picture.

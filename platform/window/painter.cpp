@@ -20,6 +20,7 @@ std::vector<int> spans(int n, int m) {
 }  // namespace
 
 Rect fit(int w, int h, Scaling scaling) {
+  if (scaling == Scaling::kNative) return {0, 0, w, h};
   int aw, ah;
   if (const int k = std::min(w / kAspectWidth, h / kAspectHeight);
       k >= 1 && scaling == Scaling::kWhole) {

@@ -30,6 +30,9 @@ enum class Scaling {
   kSharp,
   // Nearest-neighbour at the largest whole multiple of 720 x 540 that fits (below it, filled).
   kWhole,
+  // The VGA's own pixels one for one over the whole target, for one that scales them itself
+  // (a web page's canvas).
+  kNative,
 };
 
 // Where the 4:3 picture stands in a window of `w` x `h` pixels.

@@ -36,6 +36,11 @@ class Presenter {
     shown_valid_ = false;
   }
   bool current() const { return current_; }
+  // What was taken last: the cells, the cursor's place and whether a line is being typed.
+  const Cell& cell(int col, int row) const { return cells_[row - 1][col - 1]; }
+  int cursor_col() const { return cursor_col_; }
+  int cursor_row() const { return cursor_row_; }
+  bool line_input() const { return line_input_; }
 
   // The cursor's phase at `ms`: it toggles every 8 frames, blinking every 16.
   static int64_t phase_at(int64_t ms);

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Kills the real program at random moments around the saving of its recording, on the terminal
-machine, and checks what the recordings' folder holds after each kill: every recording whole
+machine (or in the window, on an X server of its own, with --window), and checks what the recordings' folder holds after each kill: every recording whole
 (it reads back, and --check does not call it damaged), no name with a half-written file, and
 at the end, after one more game ends as it should, no temporary file left. Then three and ten
 games ended at the same moment: each keeps its recording.
 
-    kills.py PROGRAM [TRIALS] [SEED]
+    kills.py [--window] PROGRAM [TRIALS] [SEED]
 
 Prints one line per signal and a summary; exits 1 on any fault."""
 
@@ -83,6 +83,41 @@ def game(program, env, sig=None, delay=0.0):
     return ok
 
 
+def xdo(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout
+
+
+def window_game(program, env, sig=None, delay=0.0):
+    """The same round in the window: keys sent by xdotool, a second apart, as the window shows no
+    text to wait for."""
+    p = subprocess.Popen([program, "--window"], env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    win = None
+    end = time.monotonic() + 10
+    while not win and time.monotonic() < end and p.poll() is None:
+        out = xdo(env, "search", "--pid", str(p.pid)).split()
+        win = out[0] if out else None
+        time.sleep(0.05)
+    if win:
+        for key in ("x", "Return"):
+            time.sleep(0.6)
+            xdo(env, "key", "--window", win, key)
+        time.sleep(0.6)
+        xdo(env, "key", "--window", win, "Escape")
+    if sig is not None:
+        time.sleep(delay)
+        try:
+            p.send_signal(sig)
+        except ProcessLookupError:
+            pass
+    try:
+        p.wait(5)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    return win is not None
+
+
 def together(program, env, shelf, n, faults):
     """`n` games begun together, each at its round, ended with Esc at once: `n` new recordings."""
     before = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
@@ -127,14 +162,28 @@ def check(program, shelf, faults):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    trials = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+    args = sys.argv[1:]
+    in_window = bool(args) and args[0] == "--window"
+    if in_window:
+        args = args[1:]
+    program = os.path.abspath(args[0])
+    trials = int(args[1]) if len(args) > 1 else 200
+    rng = random.Random(int(args[2]) if len(args) > 2 else 1)
     work = tempfile.mkdtemp(prefix="gorvel-kills-")
     env = dict(os.environ, TERM="xterm-256color", XDG_STATE_HOME=work + "/state",
-               XDG_DATA_HOME=work + "/data", LC_ALL="C.UTF-8")
+               XDG_DATA_HOME=work + "/data", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    xvfb = None
+    play = game
+    if in_window:
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        env["DISPLAY"] = ":" + os.read(r, 32).decode().strip()
+        os.close(r)
+        play = window_game
     shelf = work + "/state/gorvel/replays"
     faults = []
     tally = {s: [0, 0] for s in SIGNALS}  # kills, recordings kept
@@ -142,17 +191,17 @@ def main():
         for k in range(trials):
             sig = SIGNALS[k % len(SIGNALS)]
             before = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
-            if not game(program, env, sig, rng.uniform(0.0, 0.15)):
+            if not play(program, env, sig, rng.uniform(0.0, 0.15)):
                 faults.append(f"trial {k}: the game did not start")
             after = set(os.listdir(shelf)) if os.path.isdir(shelf) else set()
             tally[sig][0] += 1
             tally[sig][1] += len([n for n in after - before if n.endswith(".replay")])
             check(program, shelf, faults)
-        for n in (3, 10):
+        for n in (3, 10) if not in_window else ():
             kept = together(program, env, shelf, n, faults)
             print(f"{n} games ended at once: {kept} recordings kept")
         left_before = len([n for n in os.listdir(shelf) if n.endswith(".tmp")])
-        game(program, env)
+        play(program, env)
         check(program, shelf, faults)
         left = [n for n in os.listdir(shelf) if n.endswith(".tmp")]
         if left:
@@ -161,6 +210,9 @@ def main():
             print(f"{signal.Signals(s).name}: {kills} kills, {kept} recordings kept whole")
         print(f"temporary files after the kills: {left_before}, after one more game: {len(left)}")
     finally:
+        if xvfb:
+            xvfb.kill()
+            xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
     for f in faults:
         print("FAIL:", f)
