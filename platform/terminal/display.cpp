@@ -181,13 +181,18 @@ void Display::ask_size(int rows, int cols) {
 // ncurses sets up a table for every colour and pair the description names, in time and memory
 // as large as those numbers: a description naming more than any terminal has (the 256-colour
 // palette, xterm's 65536 pairs) is taken as one without colours, and start_color is never called.
+// A direct-colour terminal (the RGB capability, up to 2^24 colours: eight bits each) is the
+// exception: there ncurses keeps no table per colour (though it still takes long over a larger
+// number), and its colour numbers are red-green-blue values, except 0-7, the terminal's eight
+// ANSI colours, which are the ones played with.
 void Display::setup_colours() {
   colours_ = 0;
   const int colors = tigetnum(const_cast<char*>("colors"));
   const int pairs = tigetnum(const_cast<char*>("pairs"));
-  const bool sane = colors >= 8 && colors <= 256 && pairs > 16 && pairs <= 0x10000;
+  const bool direct = colors > 256 && colors <= 0x1000000 && direct_colour();
+  const bool sane = colors >= 8 && (colors <= 256 || direct) && pairs > 16 && pairs <= 0x10000;
   if (sane && has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16)
-    colours_ = COLORS;
+    colours_ = direct ? 8 : COLORS;
   for (int c = 0; c < 16; ++c) {
     inks_[c] = ink_for(c, colours_);
     if (colours_)
@@ -197,6 +202,14 @@ void Display::setup_colours() {
   // Around the 80 x 25 screen the terminal is black too, whatever its theme.
   bkgdset(' ' | (colours_ ? COLOR_PAIR(8) : 0));
   erase();
+}
+
+// terminfo's RGB comes as a flag, a number (bits per colour) or a string of them.
+bool Display::direct_colour() {
+  char* name = const_cast<char*>("RGB");
+  if (tigetflag(name) > 0 || tigetnum(name) > 0) return true;
+  const char* text = tigetstr(name);
+  return text != nullptr && text != reinterpret_cast<char*>(-1) && *text != 0;
 }
 
 void Display::set_cursor(bool shown) {

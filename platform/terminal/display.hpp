@@ -64,6 +64,7 @@ class Display : private CellSink {
   void cursor(int col, int row, bool shown) override;
 
   void setup_colours();
+  static bool direct_colour();
   // Before ncurses draws again: the attributes back to normal and the cursor where ncurses
   // left it, and ncurses told that what it believes the terminal shows is stale.
   void hand_back();

@@ -157,7 +157,8 @@ check_restored "Esc on vt100" 1
 # Descriptions that name absurd numbers of colours or pairs: the game starts at once (without
 # colours) and leaves the terminal as it was.
 mkdir -p "$work/terminfo"
-for crafted in "colors#0x7fffffff" "pairs#0x7fffffff" "colors#0x7fffffff, pairs#0x7fffffff"; do
+for crafted in "colors#0x7fffffff" "pairs#0x7fffffff" "colors#0x7fffffff, pairs#0x7fffffff" \
+  "colors#0x7fffffff, RGB"; do
   printf 'crafted|a terminal naming absurd numbers,\n\t%s, use=tmux-256color,\n' "$crafted" \
     >"$work/crafted.src"
   tic -x -o "$work/terminfo" "$work/crafted.src" 2>/dev/null || fail "tic: cannot compile $crafted"

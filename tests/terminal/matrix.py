@@ -18,7 +18,7 @@ colours run short, what the screen tells by colour must stay apart by attributes
 frame from every cell, the option in force from the greyed one, the covered cells from the
 uncovered ones.
 
-    matrix.py PROGRAM [TERM...]
+    matrix.py PROGRAM MODEL_SCREENS [TERM...]
 """
 import concurrent.futures
 import fcntl
@@ -27,8 +27,8 @@ import pty
 import re
 import select
 import shutil
-import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -48,8 +48,10 @@ TERMINALS = [
     ("rxvt-unicode-256color", "C.UTF-8"),
     ("vt220", "C.UTF-8"),
     ("vt100", "C.UTF-8"),
+    ("xterm-direct", "C.UTF-8"),
 ]
 
+ANSI = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 QUIET_S = 0.1  # the program has sent its answer to a key when it has been quiet this long
 BOX = set("┌┐└┘─│╔╗╚╝═║+-|")
 
@@ -107,10 +109,17 @@ class Screen(pyte.Screen):
                 rest += attrs[k:k + 3]
                 k += 3
                 continue
-            (plain if attrs[k] in (0, 2, 5, 22, 25) else rest).append(attrs[k])
+            (plain if attrs[k] in (0, 2, 5, 22, 25) or 90 <= attrs[k] <= 107 else rest).append(
+                attrs[k])
             k += 1
         if rest or 0 in plain or not attrs:
             super().select_graphic_rendition(*([0] if 0 in plain else []), *rest)
+        # The bright colours, which pyte names as the dark ones.
+        for a in plain:
+            if 90 <= a <= 97:
+                self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + ANSI[a - 90])
+            if 100 <= a <= 107:
+                self.cursor.attrs = self.cursor.attrs._replace(bg="bright" + ANSI[a - 100])
         for a in plain:
             if a in (0, 22, 2):
                 self.cursor.attrs = self.cursor.attrs._replace(italics=a == 2)
@@ -144,7 +153,13 @@ class Game:
         # pyte takes the line-drawing set only outside UTF-8; without UTF-8 the program sends
         # ASCII alone.
         self.stream.use_utf8 = locale.endswith("UTF-8")
-        self.log = []
+        self.seen, self.last = [], "the start"
+        self.home = home
+        # The colour names pyte gives to the terminal's colour numbers.
+        self.names = {-1: "default"}
+        # The attributes the terminal has; the program sends no other.
+        self.has = [subprocess.run(["tput", "-T", term, cap], capture_output=True).returncode == 0
+                    for cap in ("bold", "dim", "smul", "rev", "blink")]
         env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale,
                    XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state")
         env.pop("DISPLAY", None)
@@ -154,8 +169,7 @@ class Game:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             self.set_size(0, 25, 80)
-            os.execvpe("faketime", ["faketime", "-f", "+0 x2", program, "--terminal",
-                                    "--no-record"], env)
+            os.execvpe("faketime", ["faketime", "-f", "+0 x2", program, "--terminal"], env)
         self.set_size(self.fd, 25, 80)
 
     @staticmethod
@@ -183,7 +197,13 @@ class Game:
     def shows(self, pattern):
         return re.search(pattern, self.text()) is not None
 
-    def key(self, keys, settle=QUIET_S):
+    # Before each key the screen is kept, to be compared with the model's screen before the
+    # same key of the recording where `model` is true. None for a key that the game never
+    # reads (Ctrl-Z stops the program).
+    def key(self, keys, settle=QUIET_S, name="a key", model=True):
+        if model is not None:
+            self.seen.append(((self.last, model), self.snapshot()))
+            self.last = name
         os.write(self.fd, keys.encode() if isinstance(keys, str) else keys)
         self.read(settle)
 
@@ -191,9 +211,46 @@ class Game:
         b = self.screen.buffer
         return [[b[y][x] for x in range(self.screen.columns)] for y in range(self.screen.lines)]
 
-    def repaint(self):
-        os.kill(self.pid, signal.SIGWINCH)
-        self.read()
+    def colour_name(self, n, cap):
+        if (n, cap) not in self.names:
+            probe = Screen(1, 1, False)
+            seq = subprocess.run(["tput", "-T", self.term, cap, str(n)],
+                                 capture_output=True).stdout
+            Stream(probe).feed(seq + b"x")
+            c = probe.buffer[0][0]
+            self.names[n, cap] = c.fg if cap == "setaf" else c.bg
+        return self.names[n, cap]
+
+    def model_screens(self, tool):
+        """The recording's screens played back headless, before each of its keys."""
+        folder = f"{self.home}/state/gorvel/replays"
+        # One recording a game, named by the time it began.
+        files = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if not files:
+            return None, [], "no recording of the game"
+        inks, screens = None, []
+        colours = int(subprocess.run(["tput", "-T", self.term, "colors"], capture_output=True,
+                                     text=True).stdout.strip() or 0)
+        # A direct-colour terminal is played on its eight ANSI colours.
+        colours = 8 if colours > 256 else max(colours, 0)
+        for name in files:
+            out = subprocess.run([tool, f"{folder}/{name}", str(colours),
+                                  "1" if self.stream.use_utf8 else "0"],
+                                 capture_output=True, text=True)
+            if out.returncode != 0:
+                return None, [], f"{tool}: {out.stderr.strip()}"
+            lines = out.stdout.split("\n")
+            inks = [tuple(int(v) for v in l.split()[1:]) for l in lines[:16]]
+            k = 16
+            while k < len(lines) - 1:
+                n = int(lines[k].split()[2])
+                may = []
+                for m in range(n):
+                    rows = lines[k + 1 + 50 * m:k + 51 + 50 * m]
+                    may.append([(rows[2 * y], rows[2 * y + 1]) for y in range(25)])
+                screens.append(may)
+                k += 1 + 50 * n
+        return inks, screens, None
 
     def resize(self, rows, cols):
         self.set_size(self.fd, rows, cols)
@@ -220,22 +277,60 @@ class Check:
         else:
             self.faults.append(what)
 
-    # The screen as updated equals the screen painted whole. The clock on row 25 may tick
-    # between the two: there only the looks are compared.
-    def true_to_model(self, step):
+    # What a player sees of a cell, on a terminal whose default colours are those of `theme`
+    # (a white or a black background): its glyph, the colours it shows (a blank's foreground
+    # unseen) and its attributes.
+    @staticmethod
+    def seen(glyph, fg, bg, attrs, theme):
+        paper, ink = ("white", "black") if theme == "white" else ("black", "white")
+        fg = ink if fg == "default" else fg
+        bg = paper if bg == "default" else bg
+        bold, dim, underline, reverse, blink = attrs
+        shown = fg if glyph != " " or underline or reverse else None
+        return (glyph, shown, bg, bold, dim, underline, reverse, blink)
+
+    # Every cell before every key equals the model's: the screen the game wrote, in the inks of
+    # this class of terminal, on a white and on a black default background alike, so that a
+    # cell left in the terminal's default colours fails where the model has black.
+    def true_to_model(self, tool):
         g = self.game
-        before = g.snapshot()
-        g.repaint()
-        after = g.snapshot()
-        for y, (row_a, row_b) in enumerate(zip(before, after)):
-            for x, (a, b) in enumerate(zip(row_a, row_b)):
-                same = a.data == b.data and look(a) == look(b) or (
-                    y == 24 and look(a)[1:] == look(b)[1:])
-                if not same:
-                    self.fail(f"after {step}: cell ({x + 1}, {y + 1}) shows {a.data!r} "
-                              f"{look(a)}, painted whole {b.data!r} {look(b)}")
-                    return
-        self.no_default_colours(step)
+        inks, screens, error = g.model_screens(tool)
+        if error:
+            self.fail(error)
+            return
+        if len(screens) != len(g.seen):
+            self.fail(f"the recording has {len(screens)} keys, the script sent {len(g.seen)}")
+            return
+        for ((step, compared), shot), may in zip(g.seen, screens):
+            if not compared:
+                continue
+            faults = [self.unlike(shot, model, inks) for model in may]
+            if all(faults):
+                # The screen the game last showed before the key.
+                self.fail(f"after {step}: {faults[0]}")
+                return
+
+    # Where the terminal's screen differs from one of the model's, or None.
+    def unlike(self, shot, model, inks):
+        g = self.game
+        for y, (row, (text, attrs)) in enumerate(zip(shot, model)):
+            for x, c in enumerate(row):
+                a = int(attrs[2 * x:2 * x + 2], 16)
+                fg, bg, bold, dim, underline, reverse = inks[a & 0x0F]
+                glyph = " " if not g.colours and a & 0x0F == 0 else text[x]
+                want_attrs = tuple(bool(v) and has for v, has in zip(
+                    (bold, dim, underline, reverse, a & 0x80), g.has))
+                have_attrs = (c.bold, c.italics, c.underscore, c.reverse, c.strikethrough)
+                for theme in ("white", "black"):
+                    want = self.seen(glyph, g.colour_name(fg, "setaf"),
+                                     g.colour_name(bg, "setab"), want_attrs, theme)
+                    # The clock on row 25 may tick between the key and the screen kept.
+                    have = self.seen(c.data if y < 24 or not text[x].isdigit() else text[x],
+                                     c.fg, c.bg, have_attrs, theme)
+                    if have != want:
+                        return (f"(default background {theme}) cell ({x + 1}, {y + 1}) shows "
+                                f"{have}, the model {want}")
+        return None
 
     def no_default_colours(self, step):
         if not self.game.colours:
@@ -281,16 +376,16 @@ class Check:
                 return
 
 
-def play(program, term, locale):
+def play(program, tool, term, locale):
     home = tempfile.mkdtemp(prefix="gorvel-matrix-")
     g = Game(program, term, locale, home)
     check = Check(g)
     steps = 0
 
-    def key(k, name, wait=None, frame=False, limit=5.0, settle=QUIET_S, strict=True):
+    def key(k, name, wait=None, frame=False, limit=5.0, settle=QUIET_S, strict=True, model=True):
         nonlocal steps
         steps += 1
-        g.key(k, settle)
+        g.key(k, settle, name, model)
         if wait:
             end = time.monotonic() + limit
             while not g.shows(wait) and time.monotonic() < end:
@@ -298,7 +393,7 @@ def play(program, term, locale):
             if not g.shows(wait):
                 check.fail(f"after {name}: no {wait!r}")
                 raise Abandoned
-        check.true_to_model(name)
+        check.no_default_colours(name)
         if frame:
             check.cursor_frame_apart(name, strict)
 
@@ -323,7 +418,9 @@ def play(program, term, locale):
 
     try:
         g.read(settle=0.5)
-        key("x", "a key on the title", "Druk op 1-4")
+        # The ring of stars on the title is drawn on the real clock, the key comes within one
+        # of its ticks: the title before the key is not compared.
+        key("x", "a key on the title", "Druk op 1-4", model=False)
         key("2", "2 in the menu", "naast elkaar")
         key("4", "4")
         key("\x7f", "Backspace", "naast elkaar")
@@ -346,6 +443,9 @@ def play(program, term, locale):
         if g.shows("Velden: 0/1[0-9][0-9]"):
             # The whole field opened: the next level instead of a loss.
             key("\x1b", "Esc")
+            os.waitpid(g.pid, 0)
+            g.pid = None
+            check.true_to_model(tool)
             return check.faults, steps
         board = g.snapshot()
         frames = {look(c) for row in board[:24] for c in row if c.data in BOX}
@@ -359,23 +459,25 @@ def play(program, term, locale):
         key("j", "j", "Druk op 1-4")
         key("\r", "Enter in the menu", "Velden: 0/128", frame=True)
         key("\t", "Tab: the overview picture")
-        key("x", "a key after the picture", "Velden: 0/128", frame=True)
-        key("\x1a", "Ctrl-Z", "Velden: 0/128", frame=True)
+        # The overview picture is no text screen: it is not compared.
+        key("x", "a key after the picture", "Velden: 0/128", frame=True, model=False)
+        key("\x1a", "Ctrl-Z", "Velden: 0/128", frame=True, model=None)
         steps += 1
         g.resize(20, 60)
         if not g.shows("Esc: stoppen"):
             check.fail("the too-small notice does not say how to leave")
         check.no_default_colours("a resize to 60 x 20")
         g.resize(25, 80)
-        check.true_to_model("the resize back to 80 x 25")
+        check.no_default_colours("the resize back to 80 x 25")
         check.cursor_frame_apart("the resize back")
-        os.write(g.fd, b"\x1b")
+        g.key(b"\x1b", 0, "Esc")
         _, status = os.waitpid(g.pid, 0)
         g.pid = None
         if os.WEXITSTATUS(status) != 1:
             check.fail(f"Esc: exit status {os.WEXITSTATUS(status)}")
         if len(frames) < 3:
             check.fail(f"the lost practice board shows its cells in {len(frames)} looks only")
+        check.true_to_model(tool)
     except Abandoned:
         pass
     finally:
@@ -383,26 +485,29 @@ def play(program, term, locale):
             g.end()
         else:
             os.close(g.fd)
-        shutil.rmtree(home, ignore_errors=True)
+        if not os.environ.get("MATRIX_KEEP"):
+            shutil.rmtree(home, ignore_errors=True)
     return check.faults, steps
 
 
-def run(program, term, locale):
+def run(program, tool, term, locale):
     if os.system(f"infocmp {term} >/dev/null 2>&1") != 0:
         return [f"{term}: no terminfo entry (install ncurses-term)"], 0, 0
     start = time.monotonic()
-    faults, steps = play(program, term, locale)
+    faults, steps = play(program, tool, term, locale)
     return faults, steps, time.monotonic() - start
 
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    wanted = sys.argv[2:]
+    tool = os.path.abspath(sys.argv[2])
+    wanted = sys.argv[3:]
     failed = False
     chosen = [t for t in TERMINALS if not wanted or t[0] in wanted]
     # Three games at once: each waits on its program most of the time.
     with concurrent.futures.ProcessPoolExecutor(max_workers=3) as pool:
-        results = list(pool.map(run, [program] * len(chosen), *zip(*chosen)))
+        results = list(pool.map(run, [program] * len(chosen), [tool] * len(chosen),
+                                 *zip(*chosen)))
     for (term, locale), (faults, steps, took) in zip(chosen, results):
         if faults:
             failed = True
