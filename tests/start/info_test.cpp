@@ -122,8 +122,11 @@ TEST_F(Version, SaysWhereEachModuleIsLoadedFromOrWhyNot) {
     auto [text, status] = printed([&](FILE* f) { return start::print_version(path.c_str(), f); });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::regex_search(text, std::regex("^gorvel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << text;
-    for (const char* line : c.lines)
-      EXPECT_NE(text.find("\n" + place(line)), std::string::npos) << c.layout << ":\n" << text;
+    for (const char* line : c.lines) {
+      std::string want = "\n";
+      want += place(line);
+      EXPECT_NE(text.find(want), std::string::npos) << c.layout << ":\n" << text;
+    }
   }
 }
 
