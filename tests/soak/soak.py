@@ -160,8 +160,9 @@ class Run:
         end = time.monotonic() + seconds
         try:
             while time.monotonic() < end:
+                err = tempfile.TemporaryFile()
                 p = subprocess.Popen([self.binary, "--window"], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=err)
                 started, rss, last_esc, last_size = time.monotonic(), [], time.monotonic(), 0
                 win = None
                 while p.poll() is None:
@@ -196,6 +197,10 @@ class Run:
                     self.watch(p.pid, started, rss)
                 status = p.wait()
                 self.ended("window", (-status & 0x7F) if status < 0 else status << 8, started, rss)
+                if status not in (0, 1, -signal.SIGKILL):
+                    err.seek(0)
+                    self.failures.append("  what it said: " + err.read(2000).decode(errors="replace"))
+                err.close()
         finally:
             xvfb.kill()
             xvfb.wait()
