@@ -11,7 +11,9 @@ on the whole program from outside it, and printed as the median of the runs with
 
 GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15) sets the runs and
 GORVEL_PEERS_SECONDS (default 60) the seconds over which the title, an idle round and the window
-are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. freesweep, pyte and
+are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. GORVEL_PEERS_ONLY
+names the programs to run, comma-separated, out of gorvel, freesweep, screen, empty, loop60,
+commands, scaling and window (default: all); the others' figures show as "-". freesweep, pyte and
 python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
 without Xvfb or python3-xlib the window's rows do.
 
@@ -545,20 +547,33 @@ def main():
 
     programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "commands", "scaling",
                 "window")
+    only = os.environ.get("GORVEL_PEERS_ONLY")
+    chosen = set(only.split(",")) if only else set(programs)
+    unknown = chosen - set(programs)
+    if unknown:
+        sys.exit("peers.py: GORVEL_PEERS_ONLY names no program " + ", ".join(sorted(unknown)))
+    peer = peer and "freesweep" in chosen
+    window = window and "window" in chosen
     results = {name: [] for name in programs}
     with tempfile.TemporaryDirectory() as tmp:
         floors = build_floors(tmp)
         for k in range(runs):
             print("peers.py: run %d of %d" % (k + 1, runs), file=sys.stderr)
-            results["gorvel"].append(run_gorvel(gorvel, seconds))
+            if "gorvel" in chosen:
+                results["gorvel"].append(run_gorvel(gorvel, seconds))
             if peer:
                 results["freesweep"].append(run_freesweep(seconds))
-            results["screen"].append(run_screen_floor(floors["screen"]))
-            results["empty"].append(run_empty_floor(floors["empty"]))
-            results["loop60"].append(run_loop_floor(floors["loop60"], seconds))
-            for _ in range(5):
-                results["commands"].append(run_commands(gorvel, floors["empty"]))
-            results["scaling"].append(run_scaling(gorvel))
+            if "screen" in chosen:
+                results["screen"].append(run_screen_floor(floors["screen"]))
+            if "empty" in chosen:
+                results["empty"].append(run_empty_floor(floors["empty"]))
+            if "loop60" in chosen:
+                results["loop60"].append(run_loop_floor(floors["loop60"], seconds))
+            if "commands" in chosen:
+                for _ in range(5):
+                    results["commands"].append(run_commands(gorvel, floors["empty"]))
+            if "scaling" in chosen:
+                results["scaling"].append(run_scaling(gorvel))
             if window:
                 results["window"].append(run_window(gorvel, seconds))
 
