@@ -1,3 +1,5 @@
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/pc.hpp"
@@ -34,9 +36,14 @@ int64_t minor_at(int64_t k, int64_t d_major, int64_t d_minor) {
 
 }  // namespace
 
+const Frame& Pc::frame() const {
+  static Frame black;  // zero-filled, so it takes no room in the program file
+  return frame_ ? *frame_ : black;
+}
+
 void Pc::plot(int x, int y, uint8_t c) {
-  frame_.px[y][x] = c;
-  frame_.line[static_cast<size_t>(y) * Frame::kWidth + x] = true;
+  frame_->px[y][x] = c;
+  frame_->line[static_cast<size_t>(y) * Frame::kWidth + x] = true;
 }
 
 void Pc::detectgraph(int* driver, int* mode) {
@@ -65,7 +72,12 @@ void Pc::initgraph(int* driver, int* mode, const char* path) {
   }
   graphics_on_ = true;
   graph_result_ = kGrOk;
-  frame_ = Frame{};
+  if (frame_) {
+    std::memset(frame_->px, 0, sizeof frame_->px);
+    frame_->line.reset();
+  } else {
+    frame_ = std::make_unique<Frame>();
+  }
   fill_pattern_ = 1;
   fill_color_ = 15;
   draw_color_ = 15;
@@ -88,8 +100,8 @@ void Pc::bar(int left, int top, int right, int bottom) {
   const uint8_t c = fill_pattern_ == kEmptyFill ? 0 : static_cast<uint8_t>(fill_color_);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) {
-      frame_.px[y][x] = c;
-      frame_.line[static_cast<size_t>(y) * Frame::kWidth + x] = false;
+      frame_->px[y][x] = c;
+      frame_->line[static_cast<size_t>(y) * Frame::kWidth + x] = false;
     }
 }
 

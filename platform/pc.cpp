@@ -77,7 +77,7 @@ void Pc::printf(const char* fmt, ...) {
 void Pc::present() {
   last_present_ms_ = backend_.now_ms();
   if (graphics_on_)
-    backend_.show_picture(frame_);
+    backend_.show_picture(*frame_);
   else
     backend_.present(screen_, ShowState{line_input_});
   if (after_first_screen) {

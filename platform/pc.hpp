@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/machine.hpp"
 #include "platform/replay/tape.hpp"
@@ -81,7 +82,8 @@ class Pc {
   // For presenters and tests.
   const Screen& screen() const { return screen_; }
   const KeyQueue& keys() const { return keys_; }  // the keys waiting
-  const Frame& frame() const { return frame_; }
+  // The graphics screen; all black before it first opens.
+  const Frame& frame() const;
   bool graphics_on() const { return graphics_on_; }
   // Sends the screen to the backend now.
   void present();
@@ -125,7 +127,9 @@ class Pc {
   int64_t promised_ms_ = 0;  // with `gather_delays`: where the delays so far end
   uint32_t next_ = 1;
 
-  Frame frame_;
+  // Made when the graphics screen first opens: most runs never open it, and it is a third of a
+  // megabyte.
+  std::unique_ptr<Frame> frame_;
   bool graphics_on_ = false;
   int graph_result_ = 0;
   int fill_pattern_ = 1;

@@ -1,5 +1,10 @@
 #include "start/replay.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,9 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "game/toestand.hpp"
 #include "platform/headless/machine.hpp"
@@ -148,19 +150,26 @@ namespace {
 
 std::string read_whole(const std::string& path, std::string& error);
 
+// Later first: whole seconds, then the rest.
+bool later(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
 }  // namespace
 
 std::vector<Kept> kept_recordings(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<fs::file_time_type, Kept>> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    const std::string name = e.path().filename().string();
-    if (!platform::replay::Shelf::is_recording(name.c_str()) || !e.is_regular_file(ec) ||
-        e.is_symlink(ec))
+  std::vector<std::pair<timespec, Kept>> found;
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) return {};
+  while (const dirent* e = readdir(d.get())) {
+    const std::string name = e->d_name;
+    struct stat st;
+    // A link is never taken for a recording, even one that points at a file.
+    if (!platform::replay::Shelf::is_recording(name.c_str()) ||
+        fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
     Kept k;
-    k.path = e.path().string();
+    k.path = dir + "/" + name;
     std::string error, text = read_whole(k.path, error);
     platform::replay::Recording r;
     k.damaged = !error.empty() || !platform::replay::read(text, r, error);
@@ -176,10 +185,12 @@ std::vector<Kept> kept_recordings(const std::string& dir) {
     if (!r.lines.empty())
       k.ms =
           platform::replay::ms_of_tick(r.lines.back().tick) - platform::replay::ms_of_tick(r.clock);
-    found.emplace_back(e.last_write_time(ec), std::move(k));
+    found.emplace_back(st.st_mtim, std::move(k));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second.path > b.second.path;
+    if (a.first.tv_sec != b.first.tv_sec || a.first.tv_nsec != b.first.tv_nsec)
+      return later(a.first, b.first);
+    return a.second.path > b.second.path;
   });
   std::vector<Kept> out;
   for (auto& f : found) out.push_back(std::move(f.second));
@@ -230,10 +241,10 @@ int print_replays(std::FILE* out) {
 }
 
 bool find_replay(const std::string& which, std::string& path, std::string& error) {
-  std::error_code ec;
+  struct stat st;
   const bool numbered =
       !which.empty() && which.size() < 6 && std::all_of(which.begin(), which.end(), ::isdigit);
-  if ((which != "last" && which != "best" && !numbered) || std::filesystem::exists(which, ec)) {
+  if ((which != "last" && which != "best" && !numbered) || stat(which.c_str(), &st) == 0) {
     path = which;
     return true;
   }
@@ -273,21 +284,30 @@ namespace {
 
 std::string read_whole(const std::string& path, std::string& error) {
   const std::string shown_path = platform::replay::shown(path, PATH_MAX);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = shown_path + ": " + std::strerror(errno);
     return "";
   }
   std::string text;
   char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = shown_path + ": " + std::strerror(errno);
+      text.clear();
+      break;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
     if (static_cast<long>(text.size()) > kMaxFile) {
       error = shown_path + ": too large for a recording";
-      return "";
+      text.clear();
+      break;
     }
   }
-  if (in.bad()) error = shown_path + ": " + std::strerror(errno);
+  close(fd);
   return text;
 }
 
