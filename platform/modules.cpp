@@ -77,4 +77,118 @@ void* load_module(const std::string& path, const char* entry, std::string* error
   return dlsym(lib, entry);
 }
 
+template <class F>
+auto GuardedBackend::guard(F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const Exit& e) {
+    *note_ = ExitNote{1, e.status, e.signal};
+    return decltype(f())();
+  }
+}
+
+int64_t GuardedBackend::now_ms() {
+  return guard([&] { return machine_->now_ms(); });
+}
+int64_t GuardedBackend::calendar_seconds() {
+  return guard([&] { return machine_->calendar_seconds(); });
+}
+void GuardedBackend::poll(KeyQueue& keys) {
+  guard([&] { machine_->poll(keys); });
+}
+void GuardedBackend::wait(KeyQueue& keys, int64_t until_ms) {
+  guard([&] { machine_->wait(keys, until_ms); });
+}
+void GuardedBackend::sleep(KeyQueue& keys, int ms) {
+  guard([&] { machine_->sleep(keys, ms); });
+}
+void GuardedBackend::present(const Screen& screen, const ShowState& state) {
+  guard([&] { machine_->present(screen, state); });
+}
+void GuardedBackend::wrote(int col, int row, uint8_t ch) {
+  guard([&] { machine_->wrote(col, row, ch); });
+}
+bool GuardedBackend::open_picture() {
+  return guard([&] { return machine_->open_picture(); });
+}
+void GuardedBackend::show_picture(const Frame& frame) {
+  guard([&] { machine_->show_picture(frame); });
+}
+void GuardedBackend::close_picture() {
+  guard([&] { machine_->close_picture(); });
+}
+void GuardedBackend::bell() {
+  guard([&] { machine_->bell(); });
+}
+void GuardedBackend::title(const char* text) {
+  guard([&] { machine_->title(text); });
+}
+void GuardedBackend::close() {
+  guard([&] { machine_->close(); });
+}
+
+void ForeignBackend::rethrow() {
+  if (!note_.ended) return;
+  const ExitNote ended = note_;
+  note_ = ExitNote{};
+  throw Exit{ended.status, ended.signal};
+}
+
+int64_t ForeignBackend::now_ms() {
+  const int64_t ms = machine_->now_ms();
+  rethrow();
+  return ms;
+}
+int64_t ForeignBackend::calendar_seconds() {
+  const int64_t s = machine_->calendar_seconds();
+  rethrow();
+  return s;
+}
+void ForeignBackend::poll(KeyQueue& keys) {
+  machine_->poll(keys);
+  rethrow();
+}
+void ForeignBackend::wait(KeyQueue& keys, int64_t until_ms) {
+  machine_->wait(keys, until_ms);
+  rethrow();
+}
+void ForeignBackend::sleep(KeyQueue& keys, int ms) {
+  machine_->sleep(keys, ms);
+  rethrow();
+}
+void ForeignBackend::present(const Screen& screen, const ShowState& state) {
+  machine_->present(screen, state);
+  rethrow();
+}
+void ForeignBackend::wrote(int col, int row, uint8_t ch) {
+  machine_->wrote(col, row, ch);
+  rethrow();
+}
+bool ForeignBackend::open_picture() {
+  const bool open = machine_->open_picture();
+  rethrow();
+  return open;
+}
+void ForeignBackend::show_picture(const Frame& frame) {
+  machine_->show_picture(frame);
+  rethrow();
+}
+void ForeignBackend::close_picture() {
+  machine_->close_picture();
+  rethrow();
+}
+void ForeignBackend::bell() {
+  machine_->bell();
+  rethrow();
+}
+void ForeignBackend::title(const char* text) {
+  machine_->title(text);
+  rethrow();
+}
+// The screen given back ends nothing more: the program is ending already.
+void ForeignBackend::close() {
+  machine_->close();
+  note_ = ExitNote{};
+}
+
 }  // namespace platform

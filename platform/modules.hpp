@@ -3,7 +3,10 @@
 // build tree they stand beside the program; installed, in a folder of their own found from the
 // program's folder by a relative path fixed at build time, so a moved install still finds them.
 
+#include <memory>
 #include <string>
+
+#include "platform/machine.hpp"
 
 namespace platform {
 
@@ -29,5 +32,74 @@ F load_module(const std::string& path, const char* entry, std::string* error = n
               void** handle = nullptr) {
   return reinterpret_cast<F>(load_module(path, entry, error, handle));
 }
+
+// A machine that lives in a module, seen from each side of the module's boundary. The
+// program and a module may each carry a C++ runtime of their own, so no exception may unwind
+// from one into the other: the module's side catches the `Exit` its machine throws and notes
+// it in plain data, and the program's side throws it again, in the program.
+struct ExitNote {
+  int ended = 0;
+  int status = 0;
+  int signal = 0;
+};
+
+// The module's side: `machine`'s calls, each ending in a note instead of an `Exit`.
+class GuardedBackend final : public Backend {
+ public:
+  GuardedBackend(std::unique_ptr<Backend> machine, ExitNote* note)
+      : machine_(std::move(machine)), note_(note) {}
+  int64_t now_ms() override;
+  int64_t calendar_seconds() override;
+  void poll(KeyQueue& keys) override;
+  void wait(KeyQueue& keys, int64_t until_ms) override;
+  void sleep(KeyQueue& keys, int ms) override;
+  void present(const Screen& screen, const ShowState& state) override;
+  void wrote(int col, int row, uint8_t ch) override;
+  bool open_picture() override;
+  void show_picture(const Frame& frame) override;
+  void close_picture() override;
+  void bell() override;
+  void title(const char* text) override;
+  void close() override;
+
+ private:
+  template <class F>
+  auto guard(F f) -> decltype(f());
+
+  std::unique_ptr<Backend> machine_;
+  ExitNote* note_;
+};
+
+// The program's side: the module's machine (owned, deleted by its own code), each call of
+// which throws the `Exit` the module noted.
+class ForeignBackend final : public Backend {
+ public:
+  ForeignBackend() = default;
+  // The note the module writes to, for the module's side of this machine.
+  ExitNote* note() { return &note_; }
+  // Takes the module's machine, made with `note()`.
+  void adopt(Backend* machine) { machine_.reset(machine); }
+  bool empty() const { return !machine_; }
+
+  int64_t now_ms() override;
+  int64_t calendar_seconds() override;
+  void poll(KeyQueue& keys) override;
+  void wait(KeyQueue& keys, int64_t until_ms) override;
+  void sleep(KeyQueue& keys, int ms) override;
+  void present(const Screen& screen, const ShowState& state) override;
+  void wrote(int col, int row, uint8_t ch) override;
+  bool open_picture() override;
+  void show_picture(const Frame& frame) override;
+  void close_picture() override;
+  void bell() override;
+  void title(const char* text) override;
+  void close() override;
+
+ private:
+  void rethrow();
+
+  ExitNote note_;
+  std::unique_ptr<Backend> machine_;
+};
 
 }  // namespace platform

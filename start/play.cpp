@@ -62,9 +62,11 @@ std::unique_ptr<platform::Backend> open_window(const std::string& dir, platform:
     return nullptr;
   }
   char why[512] = "";
-  std::unique_ptr<platform::Backend> window(open(&speaker, whole_scale ? 1 : 0, why, sizeof why));
-  if (!window) error = why;
-  return window;
+  auto window = std::make_unique<platform::ForeignBackend>();
+  window->adopt(open(&speaker, whole_scale ? 1 : 0, window->note(), why, sizeof why));
+  if (!window->empty()) return window;
+  error = why;
+  return nullptr;
 }
 
 std::unique_ptr<platform::Backend> open_terminal(const std::string& dir, std::string& error) {

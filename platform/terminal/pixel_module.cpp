@@ -1,5 +1,7 @@
 #include "platform/terminal/pixel_module.hpp"
 
+#include <cstdlib>
+
 #include "platform/modules.hpp"
 
 namespace platform::terminal {
@@ -7,7 +9,7 @@ namespace platform::terminal {
 namespace {
 
 using Detect = int (*)();
-using Encode = void (*)(const Frame*, int, int, int, int, int, PixelPicture*);
+using Encode = void (*)(const Frame*, int, int, int, int, int, PixelBytes*);
 
 struct Module {
   Detect detect = nullptr;
@@ -36,8 +38,16 @@ PixelMode module_pixel_mode(const std::string& path) {
 PixelPicture module_encode_pixels(const std::string& path, const Frame& frame, PixelMode mode,
                                   int cols, int rows, int cell_w, int cell_h) {
   PixelPicture pic;
-  if (const Module& m = module(path); m.encode)
-    m.encode(&frame, static_cast<int>(mode), cols, rows, cell_w, cell_h, &pic);
+  if (const Module& m = module(path); m.encode) {
+    PixelBytes out;
+    m.encode(&frame, static_cast<int>(mode), cols, rows, cell_w, cell_h, &out);
+    if (out.bytes) {
+      pic.bytes.assign(out.bytes, out.size);
+      pic.cols = out.cols;
+      pic.rows = out.rows;
+    }
+    std::free(out.bytes);
+  }
   return pic;
 }
 

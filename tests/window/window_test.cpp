@@ -567,8 +567,9 @@ TEST(WindowModule, BesideTheProgramItOpensAWindow) {
   auto open = reinterpret_cast<decltype(&gorvel_open_window)>(dlsym(lib, "gorvel_open_window"));
   ASSERT_NE(open, nullptr);
   char error[256] = "";
-  std::unique_ptr<platform::Backend> w(open(nullptr, 0, error, sizeof error));
-  ASSERT_NE(w, nullptr) << error;
+  auto w = std::make_unique<platform::ForeignBackend>();
+  w->adopt(open(nullptr, 0, w->note(), error, sizeof error));
+  ASSERT_FALSE(w->empty()) << error;
   KeyQueue keys;
   SDL_Event quit = {};
   quit.type = SDL_QUIT;
@@ -577,7 +578,7 @@ TEST(WindowModule, BesideTheProgramItOpensAWindow) {
     w->wait(keys, -1);
     ADD_FAILURE() << "the close was not noticed";
   } catch (const Exit& e) {
-    EXPECT_EQ(e.status, 1) << "thrown in the module, caught here";
+    EXPECT_EQ(e.status, 1) << "noted in the module, thrown here";
   }
 }
 

@@ -8,8 +8,13 @@
 // The speaker once its device has opened (on the program's opening thread, so the wait costs
 // the game nothing), or null where there is none: the program then unloads the module, and the
 // sound libraries with it.
+// Nothing thrown here leaves the module: the program may run on a C++ runtime of its own.
 extern "C" platform::Speaker* gorvel_open_speaker() {
-  auto speaker = std::make_unique<platform::audio::SdlSpeaker>();
-  if (speaker->wait_open() == 0) return nullptr;
-  return speaker.release();
+  try {
+    auto speaker = std::make_unique<platform::audio::SdlSpeaker>();
+    if (speaker->wait_open() == 0) return nullptr;
+    return speaker.release();
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -2,6 +2,7 @@
 // window loads it, so a start in a terminal never pays for the video system.
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -10,14 +11,22 @@
 #include "platform/window/window.hpp"
 
 extern "C" platform::Backend* gorvel_open_window(platform::Speaker* speaker, int scaling,
-                                                 char* error, int error_size) {
+                                                 platform::ExitNote* note, char* error,
+                                                 int error_size) {
   using platform::window::Font;
   std::string why;
-  auto font = std::make_unique<Font>();
-  std::unique_ptr<platform::window::Window> window;
-  if (platform::window::find_font(platform::window::kFontPaths, *font, why))
-    window = platform::window::Window::open(*font, speaker,
-                                            static_cast<platform::window::Scaling>(scaling), why);
-  if (!window && error && error_size > 0) std::snprintf(error, error_size, "%s", why.c_str());
-  return window.release();
+  try {
+    auto font = std::make_unique<Font>();
+    std::unique_ptr<platform::window::Window> window;
+    if (platform::window::find_font(platform::window::kFontPaths, *font, why))
+      window = platform::window::Window::open(*font, speaker,
+                                              static_cast<platform::window::Scaling>(scaling), why);
+    if (window) return new platform::GuardedBackend(std::move(window), note);
+  } catch (const std::exception& e) {
+    why = std::string("cannot open a window: ") + e.what();
+  } catch (...) {
+    why = "cannot open a window";
+  }
+  if (error && error_size > 0) std::snprintf(error, error_size, "%s", why.c_str());
+  return nullptr;
 }
