@@ -372,6 +372,10 @@ TEST(Shelf, TheKeptAreListedAndFoundByNumberLastAndBest) {
     utimensat(AT_FDCWD, path.c_str(), t, 0);
   }
   std::ofstream(dir + "/2024-06-14_10-00-00_99.replay") << "damaged";
+  // Named as recordings, but neither is one: a link to a recording and a folder.
+  std::filesystem::create_symlink(dir + "/2024-06-10_14-03-22_16.replay",
+                                  dir + "/2024-06-15_10-00-00_50.replay");
+  std::filesystem::create_directory(dir + "/2024-06-16_10-00-00_60.replay");
 
   const std::vector<start::Kept> kept = start::kept_recordings(dir);
   ASSERT_EQ(kept.size(), 4u);
