@@ -27,8 +27,7 @@ constexpr int kFirstPair = 200;
 Picture::Picture(const Ink* inks, bool half_blocks, std::string module)
     : inks_(inks),
       half_blocks_(half_blocks),
-      module_(std::move(module)),
-      pair_of_(new short[256 * 256]()) {}
+      module_(std::move(module)) {}
 
 Picture::~Picture() = default;
 
@@ -48,6 +47,8 @@ void Picture::choose() {
 
 // The pair showing terminal colours (fg, bg), made on first use; 0 when the pairs ran out.
 int Picture::pair(int fg, int bg) {
+  // Made on the first picture: most runs show none, and it is an eighth of a megabyte.
+  if (!pair_of_) pair_of_.reset(new short[256 * 256]());
   short& p = pair_of_[(fg & 255) * 256 + (bg & 255)];
   if (p == 0) {
     const int first = COLOR_PAIRS > kFirstPair + 64 ? kFirstPair : COLOR_PAIRS / 2;
