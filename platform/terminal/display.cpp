@@ -106,6 +106,7 @@ bool Display::open(const termios& shell, std::string& error) {
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
+  prepare_cells();
   picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1, pixel_module_);
   return true;
 }
@@ -332,25 +333,34 @@ void Display::flush() {
   draw();
 }
 
-void Display::cell(int col, int row, Cell c) {
-  const Ink& ink = inks_[c.attr & 0x0F];
-  const Look look{ink.fg,        ink.bg,     ink.bold, ink.dim, (c.attr & kBlink) != 0,
-                  ink.underline, ink.reverse};
-  // Without colours a black cell would show: it stays blank, as it looked.
-  const Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
-  char text[4];
-  int len = 1;
-  bool acs = false;
-  if (g.acs) {
-    const chtype v = NCURSES_ACS(g.acs);
-    acs = (v & A_ALTCHARSET) != 0;
-    text[0] = static_cast<char>(v & A_CHARTEXT);
-  } else if (utf8_) {
-    len = utf8_encode(g.ch, text);
-  } else {
-    text[0] = g.ch < 0x80 ? static_cast<char>(g.ch) : '?';
+void Display::prepare_cells() {
+  auto text = [&](const Glyph& g) {
+    Text t{{}, 1, false};
+    if (g.acs) {
+      const chtype v = NCURSES_ACS(g.acs);
+      t.acs = (v & A_ALTCHARSET) != 0;
+      t.bytes[0] = static_cast<char>(v & A_CHARTEXT);
+    } else if (utf8_) {
+      t.len = utf8_encode(g.ch, t.bytes);
+    } else {
+      t.bytes[0] = g.ch < 0x80 ? static_cast<char>(g.ch) : '?';
+    }
+    return t;
+  };
+  for (int b = 0; b < 256; ++b) {
+    texts_[b] = text(glyphs_[b]);
+    const Ink& ink = inks_[b & 0x0F];
+    looks_[b] =
+        Look{ink.fg, ink.bg, ink.bold, ink.dim, (b & kBlink) != 0, ink.underline, ink.reverse};
   }
-  painter_.cell(origin_row_ + row - 1, origin_col_ + col - 1, look, text, len, acs);
+  blank_ = text(Glyph{U' '});
+}
+
+void Display::cell(int col, int row, Cell c) {
+  // Without colours a black cell would show: it stays blank, as it looked.
+  const Text& t = !colours_ && (c.attr & 0x0F) == 0 ? blank_ : texts_[c.ch];
+  painter_.cell(origin_row_ + row - 1, origin_col_ + col - 1, looks_[c.attr], t.bytes, t.len,
+                t.acs);
 }
 
 void Display::cursor(int col, int row, bool shown) {

@@ -44,14 +44,21 @@ std::string unpadded(const char* cap) {
   return s;
 }
 
-void append_number(std::string& out, int n) {
+// Writes `n` in decimal at `to`; returns the end.
+char* put_number(char* to, int n) {
   char digits[12];
   int len = 0;
   do {
     digits[len++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (len > 0) out += digits[--len];
+  while (len > 0) *to++ = digits[--len];
+  return to;
+}
+
+void append_number(std::string& out, int n) {
+  char digits[12];
+  out.append(digits, static_cast<size_t>(put_number(digits, n) - digits));
 }
 
 int number_width(int n) {
@@ -188,23 +195,24 @@ void Painter::move(int y, int x) {
     const int hpa = in_row && ansi_hpa_ ? 3 + number_width(x + 1) : 1 << 30;
     const int cuf = in_row && ansi_cuf_ && x > x_ ? 3 + number_width(x - x_) : 1 << 30;
     const bool step = in_row && x == x_ + 1 && !cuf1_.empty();
+    char seq[32] = "\x1b[";
+    char* end = seq + 2;
     if (step && static_cast<int>(cuf1_.size()) <= std::min(cup, std::min(hpa, cuf))) {
       out_ += cuf1_;
+      end = seq;
     } else if (cuf <= hpa && cuf < cup) {
-      out_ += "\x1b[";
-      append_number(out_, x - x_);
-      out_ += 'C';
+      end = put_number(end, x - x_);
+      *end++ = 'C';
     } else if (hpa < cup) {
-      out_ += "\x1b[";
-      append_number(out_, x + 1);
-      out_ += 'G';
+      end = put_number(end, x + 1);
+      *end++ = 'G';
     } else {
-      out_ += "\x1b[";
-      append_number(out_, y + 1);
-      out_ += ';';
-      append_number(out_, x + 1);
-      out_ += 'H';
+      end = put_number(end, y + 1);
+      *end++ = ';';
+      end = put_number(end, x + 1);
+      *end++ = 'H';
     }
+    out_.append(seq, static_cast<size_t>(end - seq));
     sgr_from_ = -1;
   }
   y_ = y;
