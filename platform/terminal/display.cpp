@@ -356,11 +356,38 @@ void Display::prepare_cells() {
   blank_ = text(Glyph{U' '});
 }
 
+// Without colours a black cell would show: it stays blank, as it looked.
+const Display::Text& Display::text_of(Cell c) const {
+  return !colours_ && (c.attr & 0x0F) == 0 ? blank_ : texts_[c.ch];
+}
+
 void Display::cell(int col, int row, Cell c) {
-  // Without colours a black cell would show: it stays blank, as it looked.
-  const Text& t = !colours_ && (c.attr & 0x0F) == 0 ? blank_ : texts_[c.ch];
-  painter_.cell(origin_row_ + row - 1, origin_col_ + col - 1, looks_[c.attr], t.bytes, t.len,
-                t.acs);
+  const int y = origin_row_ + row - 1, x = origin_col_ + col - 1;
+  fill_gap(y, x, col, row);
+  const Text& t = text_of(c);
+  painter_.cell(y, x, looks_[c.attr], t.bytes, t.len, t.acs);
+}
+
+// The cells between the cursor and the next changed cell in its row are as the terminal shows
+// them: sent again, they take the cursor there in fewer bytes than a move, where they need no
+// change of look.
+void Display::fill_gap(int y, int x, int col, int row) {
+  constexpr int kLongestGap = 8;  // longer than any move
+  const int gap = x - painter_.column();
+  if (painter_.row() != y || gap <= 0 || gap > kLongestGap || col - gap < 1) return;
+  int bytes = 0;
+  for (int k = col - gap; k < col; ++k) {
+    const Cell g = screen_shown_->at(k, row);
+    const Text& t = text_of(g);
+    if (!painter_.shows(looks_[g.attr], t.acs)) return;
+    bytes += t.len;
+  }
+  if (bytes >= painter_.move_bytes(y, x)) return;
+  for (int k = col - gap; k < col; ++k) {
+    const Cell g = screen_shown_->at(k, row);
+    const Text& t = text_of(g);
+    painter_.cell(y, x - (col - k), looks_[g.attr], t.bytes, t.len, t.acs);
+  }
 }
 
 void Display::cursor(int col, int row, bool shown) {

@@ -62,6 +62,7 @@ class Display : private CellSink {
  private:
   void cell(int col, int row, Cell c) override;
   void cursor(int col, int row, bool shown) override;
+  void fill_gap(int y, int x, int col, int row);
 
   void setup_colours();
   void prepare_cells();
@@ -93,6 +94,7 @@ class Display : private CellSink {
   Text texts_[256];
   Text blank_;  // a black cell on a terminal without colours
   Look looks_[256];
+  const Text& text_of(Cell c) const;
   Presenter presenter_;
   Painter painter_;
   bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`

@@ -183,40 +183,66 @@ void Painter::put(const char* cap) {
   }
 }
 
+// The shortest of the moves the terminal has: a step right, a step of n, a move to the column
+// within the row, or the full address.
+Painter::Move Painter::plan(int y, int x) const {
+  if (y == y_ && x == x_) return {Move::kNone, 0};
+  if (!ansi_cup_) {
+    std::string s;
+    append_unpadded(s, tiparm(caps_.cup, y, x));
+    return {Move::kAddress, static_cast<int>(s.size())};
+  }
+  Move best{Move::kAddress, 4 + number_width(y + 1) + number_width(x + 1)};
+  if (y != y_ || x_ < 0) return best;
+  auto consider = [&](Move::Kind kind, int bytes) {
+    if (bytes < best.bytes) best = {kind, bytes};
+  };
+  if (ansi_cuf_ && x > x_) consider(Move::kRight, 3 + number_width(x - x_));
+  if (ansi_hpa_) consider(Move::kColumn, 3 + number_width(x + 1));
+  if (x == x_ + 1 && !cuf1_.empty()) consider(Move::kStep, static_cast<int>(cuf1_.size()));
+  return best;
+}
+
+int Painter::move_bytes(int y, int x) const {
+  return plan(y, x).bytes;
+}
+
 void Painter::move(int y, int x) {
-  if (y == y_ && x == x_) return;
+  const Move m = plan(y, x);
+  if (m.kind == Move::kNone) return;
   if (!ansi_cup_) {
     put(tiparm(caps_.cup, y, x));
   } else {
-    // The shortest of the moves the terminal has: a step right, a move within the row, or the
-    // full address.
-    const int cup = 4 + number_width(y + 1) + number_width(x + 1);
-    const bool in_row = y == y_ && x_ >= 0;
-    const int hpa = in_row && ansi_hpa_ ? 3 + number_width(x + 1) : 1 << 30;
-    const int cuf = in_row && ansi_cuf_ && x > x_ ? 3 + number_width(x - x_) : 1 << 30;
-    const bool step = in_row && x == x_ + 1 && !cuf1_.empty();
     char seq[32] = "\x1b[";
     char* end = seq + 2;
-    if (step && static_cast<int>(cuf1_.size()) <= std::min(cup, std::min(hpa, cuf))) {
-      out_ += cuf1_;
-      end = seq;
-    } else if (cuf <= hpa && cuf < cup) {
-      end = put_number(end, x - x_);
-      *end++ = 'C';
-    } else if (hpa < cup) {
-      end = put_number(end, x + 1);
-      *end++ = 'G';
-    } else {
-      end = put_number(end, y + 1);
-      *end++ = ';';
-      end = put_number(end, x + 1);
-      *end++ = 'H';
+    switch (m.kind) {
+      case Move::kStep:
+        end = std::copy(cuf1_.begin(), cuf1_.end(), seq);
+        break;
+      case Move::kRight:
+        end = put_number(end, x - x_);
+        *end++ = 'C';
+        break;
+      case Move::kColumn:
+        end = put_number(end, x + 1);
+        *end++ = 'G';
+        break;
+      default:
+        end = put_number(end, y + 1);
+        *end++ = ';';
+        end = put_number(end, x + 1);
+        *end++ = 'H';
+        break;
     }
     out_.append(seq, static_cast<size_t>(end - seq));
     sgr_from_ = -1;
   }
   y_ = y;
   x_ = x;
+}
+
+bool Painter::shows(const Look& look, bool acs) const {
+  return known_ && look == look_ && acs_ == (acs && caps_.smacs);
 }
 
 void Painter::set_acs(bool on) {

@@ -66,6 +66,13 @@ class Painter {
   // is stale.
   bool drew() const { return drew_; }
 
+  // Where the cursor stands (-1: unknown), and how many bytes it takes to move it to (y, x).
+  int row() const { return y_; }
+  int column() const { return x_; }
+  int move_bytes(int y, int x) const;
+  // Whether a cell drawn now in `look` needs no change of look first.
+  bool shows(const Look& look, bool acs) const;
+
   const std::string& bytes() const { return out_; }
   // Writes what was gathered to `fd` in one call (more only if the terminal takes it in parts),
   // and starts again.
@@ -75,6 +82,11 @@ class Painter {
   void put(const char* cap);
   void put(const char* seq, size_t n);
   void put(const std::string& seq) { put(seq.data(), seq.size()); }
+  struct Move {
+    enum Kind { kNone, kStep, kRight, kColumn, kAddress } kind;
+    int bytes;
+  };
+  Move plan(int y, int x) const;
   void move(int y, int x);
   void set_look(const Look& look);
   void set_acs(bool on);
