@@ -206,8 +206,15 @@ void Pc::delay(int ms) {
   counted();
   idle_ = false;
   if (ms > 0 && gather_delays) {
-    promised_ms_ = game_ms() + ms;
-    if (promised_ms_ - backend_.now_ms() >= kPresentEveryMs) settle_delays();
+    // One reading of the clock while the delays only add up: an animation makes a thousand
+    // of these a second.
+    const int64_t now = backend_.now_ms();
+    promised_ms_ = (promised_ms_ > now ? promised_ms_ : now) + ms;
+    if (promised_ms_ - now < kPresentEveryMs) {
+      if (now - last_present_ms_ >= kPresentEveryMs) present();
+      return;
+    }
+    settle_delays();
   } else if (ms > 0) {
     take_sleep(ms);
   }

@@ -106,6 +106,7 @@ bool Display::open(const termios& shell, std::string& error) {
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
         glyph_for(static_cast<uint8_t>(b), utf8_, wcwidth(static_cast<wchar_t>(kCp437[b])));
+  prepare_cells();
   picture_ = std::make_unique<Picture>(inks_, utf8_ && wcwidth(L'\u2580') == 1, pixel_module_);
   return true;
 }
@@ -332,25 +333,61 @@ void Display::flush() {
   draw();
 }
 
-void Display::cell(int col, int row, Cell c) {
-  const Ink& ink = inks_[c.attr & 0x0F];
-  const Look look{ink.fg,        ink.bg,     ink.bold, ink.dim, (c.attr & kBlink) != 0,
-                  ink.underline, ink.reverse};
-  // Without colours a black cell would show: it stays blank, as it looked.
-  const Glyph g = !colours_ && (c.attr & 0x0F) == 0 ? Glyph{U' '} : glyphs_[c.ch];
-  char text[4];
-  int len = 1;
-  bool acs = false;
-  if (g.acs) {
-    const chtype v = NCURSES_ACS(g.acs);
-    acs = (v & A_ALTCHARSET) != 0;
-    text[0] = static_cast<char>(v & A_CHARTEXT);
-  } else if (utf8_) {
-    len = utf8_encode(g.ch, text);
-  } else {
-    text[0] = g.ch < 0x80 ? static_cast<char>(g.ch) : '?';
+void Display::prepare_cells() {
+  auto text = [&](const Glyph& g) {
+    Text t{{}, 1, false};
+    if (g.acs) {
+      const chtype v = NCURSES_ACS(g.acs);
+      t.acs = (v & A_ALTCHARSET) != 0;
+      t.bytes[0] = static_cast<char>(v & A_CHARTEXT);
+    } else if (utf8_) {
+      t.len = utf8_encode(g.ch, t.bytes);
+    } else {
+      t.bytes[0] = g.ch < 0x80 ? static_cast<char>(g.ch) : '?';
+    }
+    return t;
+  };
+  for (int b = 0; b < 256; ++b) {
+    texts_[b] = text(glyphs_[b]);
+    const Ink& ink = inks_[b & 0x0F];
+    looks_[b] =
+        Look{ink.fg, ink.bg, ink.bold, ink.dim, (b & kBlink) != 0, ink.underline, ink.reverse};
   }
-  painter_.cell(origin_row_ + row - 1, origin_col_ + col - 1, look, text, len, acs);
+  blank_ = text(Glyph{U' '});
+}
+
+// Without colours a black cell would show: it stays blank, as it looked.
+const Display::Text& Display::text_of(Cell c) const {
+  return !colours_ && (c.attr & 0x0F) == 0 ? blank_ : texts_[c.ch];
+}
+
+void Display::cell(int col, int row, Cell c) {
+  const int y = origin_row_ + row - 1, x = origin_col_ + col - 1;
+  fill_gap(y, x, col, row);
+  const Text& t = text_of(c);
+  painter_.cell(y, x, looks_[c.attr], t.bytes, t.len, t.acs);
+}
+
+// The cells between the cursor and the next changed cell in its row are as the terminal shows
+// them: sent again, they take the cursor there in fewer bytes than a move, where they need no
+// change of look.
+void Display::fill_gap(int y, int x, int col, int row) {
+  constexpr int kLongestGap = 8;  // longer than any move
+  const int gap = x - painter_.column();
+  if (painter_.row() != y || gap <= 0 || gap > kLongestGap || col - gap < 1) return;
+  int bytes = 0;
+  for (int k = col - gap; k < col; ++k) {
+    const Cell g = screen_shown_->at(k, row);
+    const Text& t = text_of(g);
+    if (!painter_.shows(looks_[g.attr], t.acs)) return;
+    bytes += t.len;
+  }
+  if (bytes >= painter_.move_bytes(y, x)) return;
+  for (int k = col - gap; k < col; ++k) {
+    const Cell g = screen_shown_->at(k, row);
+    const Text& t = text_of(g);
+    painter_.cell(y, x - (col - k), looks_[g.attr], t.bytes, t.len, t.acs);
+  }
 }
 
 void Display::cursor(int col, int row, bool shown) {

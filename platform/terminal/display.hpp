@@ -62,8 +62,10 @@ class Display : private CellSink {
  private:
   void cell(int col, int row, Cell c) override;
   void cursor(int col, int row, bool shown) override;
+  void fill_gap(int y, int x, int col, int row);
 
   void setup_colours();
+  void prepare_cells();
   static bool direct_colour();
   // Before ncurses draws again: the attributes back to normal and the cursor where ncurses
   // left it, and ncurses told that what it believes the terminal shows is stale.
@@ -83,6 +85,16 @@ class Display : private CellSink {
   int colours_ = 0;
   Ink inks_[16];
   Glyph glyphs_[256];
+  // What a cell sends, worked out once for every byte and every attribute.
+  struct Text {
+    char bytes[4];
+    int len;
+    bool acs;
+  };
+  Text texts_[256];
+  Text blank_;  // a black cell on a terminal without colours
+  Look looks_[256];
+  const Text& text_of(Cell c) const;
   Presenter presenter_;
   Painter painter_;
   bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`

@@ -134,7 +134,7 @@ bool Input::wait(KeyQueue& keys, int timeout_ms) {
 }
 
 void Input::expire(KeyQueue& keys) {
-  if (keys.space() >= 2) decoder_.expire(monotonic_ms(), keys);
+  if (decoder_.deadline() >= 0 && keys.space() >= 2) decoder_.expire(monotonic_ms(), keys);
 }
 
 int Input::esc_due_in_ms() const {

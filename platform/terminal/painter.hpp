@@ -22,6 +22,7 @@ class Painter {
   // The terminal's capabilities, as terminfo names them; null where it has none.
   struct Caps {
     const char *cup = nullptr, *setaf = nullptr, *setab = nullptr, *sgr0 = nullptr;
+    const char *hpa = nullptr, *cuf = nullptr, *cuf1 = nullptr;  // moves within a row
     const char *setf = nullptr, *setb = nullptr;  // older terminals' colours, where no setaf
     const char *bold = nullptr, *dim = nullptr, *blink = nullptr, *smul = nullptr, *rev = nullptr;
     const char *bel = nullptr, *flash = nullptr;
@@ -36,7 +37,7 @@ class Painter {
   void load_terminfo();
   void set_caps(const Caps& caps) {
     caps_ = caps;
-    cache_colours();
+    prepare();
   }
   void set_size(int lines, int cols) {
     lines_ = lines;
@@ -65,6 +66,13 @@ class Painter {
   // is stale.
   bool drew() const { return drew_; }
 
+  // Where the cursor stands (-1: unknown), and how many bytes it takes to move it to (y, x).
+  int row() const { return y_; }
+  int column() const { return x_; }
+  int move_bytes(int y, int x) const;
+  // Whether a cell drawn now in `look` needs no change of look first.
+  bool shows(const Look& look, bool acs) const;
+
   const std::string& bytes() const { return out_; }
   // Writes what was gathered to `fd` in one call (more only if the terminal takes it in parts),
   // and starts again.
@@ -72,18 +80,32 @@ class Painter {
 
  private:
   void put(const char* cap);
+  void put(const char* seq, size_t n);
+  void put(const std::string& seq) { put(seq.data(), seq.size()); }
+  struct Move {
+    enum Kind { kNone, kStep, kRight, kColumn, kAddress } kind;
+    int bytes;
+  };
+  Move plan(int y, int x) const;
   void move(int y, int x);
   void set_look(const Look& look);
   void set_acs(bool on);
   void set_colour(const char* ansi, const char* old, int colour, const std::string* cached);
-  void cache_colours();
+  void prepare();
 
   Caps caps_;
-  // The colour sequences of the 16 PC colours, formatted once: tiparm per cell costs more than
-  // everything else an update does.
+  // The sequences an update uses, formatted once per terminal: tiparm per cell costs more than
+  // everything else an update does. The colours of the 16 PC colours as they are; the moves,
+  // where the terminal has ANSI's forms of them, as the text around their numbers.
   static constexpr int kCachedColours = 16;
   std::string fg_[kCachedColours], bg_[kCachedColours];
+  std::string sgr0_, bold_, dim_, blink_, smul_, rev_;
+  std::string cuf1_;
+  bool ansi_cup_ = false, ansi_hpa_ = false, ansi_cuf_ = false;
   std::string out_;
+  // Where the select-graphic-rendition sequence that `out_` ends with starts, so that the next
+  // one joins it; -1 when `out_` does not end with one.
+  long sgr_from_ = -1;
   int lines_ = 0, cols_ = 0;
   bool known_ = false;  // the attributes below are what the terminal has
   Look look_;

@@ -1,5 +1,7 @@
 #include "platform/terminal/presenter.hpp"
 
+#include <cstring>
+
 namespace platform::terminal {
 
 bool Presenter::update(const Screen& screen, const ShowState& state, CellSink& out) {
@@ -11,15 +13,25 @@ bool Presenter::update(const Screen& screen, const ShowState& state, CellSink& o
 
   bool sent = false;
   if (cells_may_differ) {
-    for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kCols; ++c) {
-        const Cell& cell = screen.at(c, r);
-        Cell& was = shown_[r - 1][c - 1];
-        if (valid_ && cell == was) continue;
-        out.cell(c, r, cell);
-        was = cell;
-        sent = true;
+    // Compared four cells at a time: an update changes a few cells here and there.
+    constexpr int kRun = sizeof(uint64_t) / sizeof(Cell);
+    static_assert(kCols % kRun == 0 && sizeof(Cell) == 2, "cells compared as plain bytes");
+    for (int r = 1; r <= kRows; ++r) {
+      const Cell* now = &screen.at(1, r);
+      Cell* was = shown_[r - 1];
+      for (int c = 0; c < kCols; c += kRun) {
+        uint64_t a, b;
+        std::memcpy(&a, now + c, sizeof a);
+        std::memcpy(&b, was + c, sizeof b);
+        if (valid_ && a == b) continue;
+        for (int k = c; k < c + kRun; ++k) {
+          if (valid_ && now[k] == was[k]) continue;
+          out.cell(k + 1, r, now[k]);
+          was[k] = now[k];
+          sent = true;
+        }
       }
+    }
     version_ = screen.version();
   }
   if (sent || cursor_changed) out.cursor(col, row, on);

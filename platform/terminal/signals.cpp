@@ -45,6 +45,8 @@ bool ending(int sig) {
 }
 
 volatile sig_atomic_t g_came[NSIG];
+// Set with any of them: the main loop looks at this one flag while no signal comes.
+volatile sig_atomic_t g_any = 0;
 // What each signal did before `install`, and whether `install` replaced it.
 struct sigaction g_before[NSIG];
 bool g_replaced[NSIG];
@@ -63,6 +65,7 @@ alignas(16) char g_alt_stack[64 * 1024];
 void note(int sig) {
   int saved = errno;
   g_came[sig] = 1;
+  g_any = 1;
   char b = 0;
   if (g_pipe[1] >= 0) (void)!write(g_pipe[1], &b, 1);
   errno = saved;
@@ -159,14 +162,20 @@ void drain_wake() {
 }
 
 int take() {
+  if (!g_any) return 0;
+  // Cleared before the look, so a signal that comes during it sets it again; set again when one
+  // is taken, as others may wait behind it.
+  g_any = 0;
   for (int sig = 1; sig <= SIGRTMAX; ++sig)
     if (g_came[sig] && ending(sig)) {
       g_came[sig] = 0;
+      g_any = 1;
       return sig;
     }
   for (int sig : kGameSignals)
     if (g_came[sig]) {
       g_came[sig] = 0;
+      g_any = 1;
       return sig;
     }
   return 0;

@@ -50,7 +50,7 @@ TEST(Painter, ARunOfCellsHasOneMoveAndTheColourOnlyWhereItChanges) {
   put(p, 12, 75, kGreen, "*");
   put(p, 12, 76, kGreen, "*");
   put(p, 12, 77, kBlue, "\u2502");
-  EXPECT_EQ(p.bytes(), "\x1b[13;76H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m**\x1b[38;5;19m\u2502");
+  EXPECT_EQ(p.bytes(), "\x1b[13;76H\x1b(B\x1b[0;38;5;83;48;5;16m**\x1b[38;5;19m\u2502");
   p.send(-1);
 
   // The next update: the colours are still set, the cursor stands after the last cell.
@@ -65,7 +65,7 @@ TEST(Painter, AnAttributeTurnedOffResetsAndSetsTheColoursAgain) {
   put(p, 0, 0, kBoldGreen, "a");
   p.send(-1);
   put(p, 0, 1, Look{2, 0}, "b");
-  EXPECT_EQ(p.bytes(), "\x1b(B\x1b[m\x1b[32m\x1b[40mb");
+  EXPECT_EQ(p.bytes(), "\x1b(B\x1b[0;32;40mb");
 }
 
 // A terminal without colours (a VT220's sequences): each look by its attributes, and one
@@ -79,8 +79,7 @@ TEST(Painter, WithoutColoursTheAttributesTellTheLooksApart) {
   put(p, 0, 0, Look{-1, -1, false, false, false, true}, "u");
   put(p, 0, 1, Look{-1, -1, true, false, false, false, true}, "r");
   put(p, 0, 2, Look{-1, -1, false, true}, "d");
-  EXPECT_EQ(p.bytes(),
-            "\x1b[1;1H\x1b(B\x1b[m\x1b[4mu\x1b(B\x1b[m\x1b[1m\x1b[7mr\x1b(B\x1b[m\x1b[2md");
+  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[0;4mu\x1b(B\x1b[0;1;7mr\x1b(B\x1b[0;2md");
 }
 
 // The bell goes with the painter's own bytes, so nothing else touches the terminal's colours;
@@ -90,7 +89,7 @@ TEST(Painter, TheBellLeavesTheColoursAsTheyAre) {
   put(p, 0, 0, kGreen, "*");
   p.bell();
   put(p, 0, 1, kGreen, "*");
-  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m*\a*");
+  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[0;38;5;83;48;5;16m*\a*");
   Painter::Caps c = xterm();
   c.bel = nullptr;
   c.flash = "\x1b[?5h$<100/>\x1b[?5l";
@@ -107,7 +106,7 @@ TEST(Painter, ATerminalWithOnlyTheOlderColoursGetsThemInThePcsOrder) {
   Painter p = painter(c);
   put(p, 0, 0, Look{1, 0}, "r");  // ANSI red is the older capabilities' 4
   put(p, 0, 1, Look{6, 4}, "c");  // cyan on ANSI blue: 3 on 1
-  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[m\x1b[34m\x1b[40mr\x1b[33m\x1b[41mc");
+  EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[0;34;40mr\x1b[33;41mc");
 }
 
 TEST(Painter, LineDrawingIsLeftBeforeTheAttributesAreReset) {
@@ -117,8 +116,8 @@ TEST(Painter, LineDrawingIsLeftBeforeTheAttributesAreReset) {
   put(p, 0, 2, kBoldGreen, "q", true);
   put(p, 0, 3, kGreen, "q", true);
   EXPECT_EQ(p.bytes(),
-            "\x1b[1;1H\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m\x1b(0q\x1b(Bx\x1b[1m\x1b[32m\x1b[40m"
-            "\x1b(0q\x1b(B\x1b(B\x1b[m\x1b[38;5;83m\x1b[48;5;16m\x1b(0q");
+            "\x1b[1;1H\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(Bx\x1b[1;32;40m"
+            "\x1b(0q\x1b(B\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q");
 }
 
 TEST(Painter, TheRightMarginLeavesTheCursorUnknown) {
@@ -150,6 +149,40 @@ TEST(Painter, TheLastCellOfATerminalThatWrapsAtOnce) {
     p.send(-1);
     put(p, 24, 79, kGreen, "*");
     EXPECT_EQ(p.bytes(), c.expected);
+  }
+}
+
+// Within a row the cursor goes by the shortest of a step right, a step of n and a move to the
+// column; elsewhere by the full address. A terminal whose address is not ANSI's gets that
+// address every time.
+TEST(Painter, TheCursorTakesTheShortestMove) {
+  Painter::Caps ansi = xterm();
+  ansi.hpa = "\x1b[%i%p1%dG";
+  ansi.cuf = "\x1b[%p1%dC";
+  ansi.cuf1 = "\x1b[C";
+  Painter::Caps adm = ansi;
+  adm.cup = "\x1b=%p1%' '%+%c%p2%' '%+%c";
+  const struct {
+    const char* what;
+    const Painter::Caps& caps;
+    int y, x;  // from (3, 10), where the last cell left the cursor
+    std::string expected;
+  } kCases[] = {
+      {"the next cell but one", ansi, 3, 11, "\x1b[C"},
+      {"further right", ansi, 3, 15, "\x1b[5C"},
+      {"far right", ansi, 3, 70, "\x1b[60C"},
+      {"back in the row", ansi, 3, 2, "\x1b[3G"},
+      {"another row", ansi, 7, 10, "\x1b[8;11H"},
+      {"without ANSI's address", adm, 3, 11, "\x1b=#+"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Painter p = painter(c.caps);
+    put(p, 3, 8, kGreen, "a");
+    put(p, 3, 9, kGreen, "b");
+    p.send(-1);
+    put(p, c.y, c.x, kGreen, "c");
+    EXPECT_EQ(p.bytes(), c.expected + "c");
   }
 }
 
