@@ -13,7 +13,7 @@ GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15) sets the runs an
 GORVEL_PEERS_SECONDS (default 60) the seconds over which the title, an idle round and the window
 are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. GORVEL_PEERS_ONLY
 names the programs to run, comma-separated, out of gorvel, freesweep, screen, empty, loop60,
-commands, scaling and window (default: all); the others' figures show as "-". freesweep, pyte and
+loop60write, commands, scaling and window (default: all); the others' figures show as "-". freesweep, pyte and
 python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
 without Xvfb or python3-xlib the window's rows do.
 
@@ -489,7 +489,8 @@ def build_floors(out):
     if not cc:
         sys.exit("peers.py: needs a C compiler for the floor programs")
     built = {}
-    for name, libs in (("empty", []), ("screen", ["-lncursesw"]), ("loop60", [])):
+    for name, libs in (("empty", []), ("screen", ["-lncursesw"]), ("loop60", []),
+                       ("loop60write", [])):
         path = os.path.join(out, name)
         subprocess.run([cc, "-O2", "-o", path, os.path.join(HERE, "floors", name + ".c"), *libs],
                        check=True)
@@ -545,8 +546,8 @@ def main():
         print("peers.py: no Xvfb or python3-xlib (scripts/install-deps test bench): "
               "no window figures")
 
-    programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "commands", "scaling",
-                "window")
+    programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "loop60write", "commands",
+                "scaling", "window")
     only = os.environ.get("GORVEL_PEERS_ONLY")
     chosen = set(only.split(",")) if only else set(programs)
     unknown = chosen - set(programs)
@@ -569,6 +570,8 @@ def main():
                 results["empty"].append(run_empty_floor(floors["empty"]))
             if "loop60" in chosen:
                 results["loop60"].append(run_loop_floor(floors["loop60"], seconds))
+            if "loop60write" in chosen:
+                results["loop60write"].append(run_loop_floor(floors["loop60write"], seconds))
             if "commands" in chosen:
                 for _ in range(5):
                     results["commands"].append(run_commands(gorvel, floors["empty"]))
@@ -586,6 +589,8 @@ def main():
         ("key to the first byte of the answer, ms", "key_ms", 2, ("screen", "key_ms")),
         ("title screen: wake-ups a second", "title_wakeups", 1, ("loop60", "title_wakeups")),
         ("title screen: CPU seconds a minute", "title_cpu", 3, ("loop60", "title_cpu")),
+        ("  the same beside a 60 Hz loop that writes", "title_cpu", 3,
+         ("loop60write", "title_cpu")),
         ("write() calls for a step", "step_writes", 1, 1),
         ("write() calls for a page jump", "jump_writes", 1, 1),
         ("write() calls for a scroll", "scroll_writes", 1, 1),

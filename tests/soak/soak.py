@@ -83,16 +83,20 @@ class Run:
         # Esc ends with 1, "n" at the list with 0; the soak's own kill at the end is -9.
         if code not in (0, 1, -signal.SIGKILL):
             self.failures.append(f"{machine}: exit status {code}")
-        # A leak grows all the while: the most of the second half of a life against the most of
-        # its first (once warmed up), so that a module loaded once or a larger window's buffer
-        # met once does not count.
+        # A leak grows all the while: the most of each third of a life (once warmed up), which
+        # must grow by the bound in all and by a quarter of it from each third to the next, so
+        # that one step (the picture's module loaded at the first Tab, a larger window's buffer
+        # met once) is not taken for one.
         life = time.monotonic() - started
-        first = [kb for t, kb in rss if 3 < t <= life / 2]
-        second = [kb for t, kb in rss if t > life / 2]
-        if not self.sanitized and life >= LIVED and first and second:
-            if max(second) - max(first) > GROWTH_KB:
-                self.failures.append(f"{machine}: memory grew from {max(first)} kB to "
-                                     f"{max(second)} kB")
+        span = (life - 3) / 3
+        thirds = [[kb for t, kb in rss if 3 + span * k < t <= 3 + span * (k + 1)]
+                  for k in range(3)]
+        if not self.sanitized and life >= LIVED and all(thirds):
+            most = [max(third) for third in thirds]
+            if (most[2] - most[0] > GROWTH_KB
+                    and min(most[1] - most[0], most[2] - most[1]) > GROWTH_KB / 4):
+                self.failures.append(f"{machine}: memory grew from {most[0]} kB to "
+                                     f"{most[1]} kB to {most[2]} kB")
 
     def watch(self, pid, started, rss):
         now = rss_kb(pid)
