@@ -24,17 +24,22 @@ Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_pat
   dir_name(program_path, program_dir_, sizeof program_dir_);
 }
 
+// In runs: the bytes that land on the cursor's row take the short way together, and a byte
+// that moves the cursor goes alone.
 void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
-  for (int k = 0; k < n; ++k) {
-    const uint8_t b = static_cast<uint8_t>(s[k]);
-    backend_.wrote(screen_.cursor_x(), screen_.cursor_y(), b);
-    if (screen_.put(b, keep_attr, crlf)) backend_.bell();
+  const auto* p = reinterpret_cast<const uint8_t*>(s);
+  const bool told = backend_.record_writes;
+  while (n > 0) {
+    const int col = screen_.cursor_x(), row = screen_.cursor_y();
+    int k = screen_.put_run(p, n, keep_attr);
+    if (k == 0) {
+      k = 1;
+      if (screen_.put(*p, keep_attr, crlf)) backend_.bell();
+    }
+    if (told) backend_.wrote(col, row, p, k);
+    p += k;
+    n -= k;
   }
-}
-
-void Pc::putch(int c) {
-  char b = static_cast<char>(c);
-  write(&b, 1, false, false);
 }
 
 void Pc::cputs(const char* s) {

@@ -25,7 +25,13 @@ class Pc {
   int wherex() const { return screen_.cursor_x(); }
   int wherey() const { return screen_.cursor_y(); }
   void textcolor(int c) { screen_.textcolor(c); }
-  void putch(int c);
+  void putch(int c) {
+    const auto b = static_cast<uint8_t>(c);
+    if (backend_.record_writes)
+      write(reinterpret_cast<const char*>(&b), 1, false, false);
+    else if (screen_.put(b, false, false))
+      backend_.bell();
+  }
   void cputs(const char* s);
   void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Standard output: the same screen, but each cell keeps the attribute it had.

@@ -1,18 +1,35 @@
 #include "platform/screen.hpp"
 
-namespace platform {
+#include <cstring>
 
-void Screen::gotoxy(int col, int row) {
-  if (col < 1 || col > kCols || row < 1 || row > kRows) return;
-  cx_ = col;
-  cy_ = row;
-}
+namespace platform {
 
 void Screen::set(int col, int row, Cell c) {
   Cell& cell = cells_[row - 1][col - 1];
   if (cell == c) return;
   cell = c;
   ++version_;
+}
+
+// The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
+// the state is read once into locals.
+int Screen::put_run(const uint8_t* s, int n, bool keep_attr) {
+  const int room = kCols - cx_;
+  if (n > room) n = room;
+  Cell* cell = &cells_[cy_ - 1][cx_ - 1];
+  const uint8_t attr = attr_;
+  bool changed = false;
+  int k = 0;
+  for (; k < n; ++k) {
+    const uint8_t b = s[k];
+    if (moves_cursor(b)) break;
+    const uint8_t a = keep_attr ? cell[k].attr : attr;
+    changed |= cell[k].ch != b || cell[k].attr != a;
+    cell[k] = Cell{b, a};
+  }
+  version_ += changed;
+  cx_ += k;
+  return k;
 }
 
 void Screen::scroll_up() {
@@ -54,14 +71,22 @@ bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
   return false;
 }
 
+void Screen::fill(Cell* from, int n, Cell c) {
+  bool changed = false;
+  for (int k = 0; k < n; ++k) {
+    changed |= !(from[k] == c);
+    from[k] = c;
+  }
+  version_ += changed;
+}
+
 void Screen::clrscr() {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c) set(c, r, Cell{' ', attr_});
+  fill(&cells_[0][0], kRows * kCols, Cell{' ', attr_});
   cx_ = cy_ = 1;
 }
 
 void Screen::clreol() {
-  for (int c = cx_; c <= kCols; ++c) set(c, cy_, Cell{' ', attr_});
+  fill(&cells_[cy_ - 1][cx_ - 1], kCols - cx_ + 1, Cell{' ', attr_});
 }
 
 bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) {
@@ -70,11 +95,19 @@ bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) 
   if (w < 1 || h < 1 || !on(left, top) || !on(right, bottom) || !on(nl, nt) ||
       !on(nl + w - 1, nt + h - 1))
     return false;
-  Cell buf[kRows][kCols];
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) buf[r][c] = at(left + c, top + r);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) set(nl + c, nt + r, buf[r][c]);
+  // Row by row, in the order that reads every source row before it is overwritten: the same as a
+  // copy through a buffer.
+  const size_t bytes = sizeof(Cell) * static_cast<size_t>(w);
+  bool changed = false;
+  for (int k = 0; k < h; ++k) {
+    const int r = nt > top ? h - 1 - k : k;
+    Cell* to = &cells_[nt - 1 + r][nl - 1];
+    const Cell* from = &cells_[top - 1 + r][left - 1];
+    if (std::memcmp(to, from, bytes) == 0) continue;
+    std::memmove(to, from, bytes);
+    changed = true;
+  }
+  version_ += changed;
   return true;
 }
 

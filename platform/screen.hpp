@@ -29,7 +29,11 @@ class Screen {
   int cursor_y() const { return cy_; }
   uint8_t attr() const { return attr_; }
 
-  void gotoxy(int col, int row);
+  void gotoxy(int col, int row) {
+    if (col < 1 || col > kCols || row < 1 || row > kRows) return;
+    cx_ = col;
+    cy_ = row;
+  }
   void textcolor(int c) { attr_ = static_cast<uint8_t>(c & 0x8F); }
 
   // Writes one byte at the cursor as the console does: advances, wraps at column 80 and
@@ -50,6 +54,9 @@ class Screen {
     }
     return put_at_edge(b, keep_attr, crlf);
   }
+  // Writes the first bytes of `s` (at most `n`) that `put` would place the short way: the run
+  // that lands before column 80 and holds no byte that moves the cursor. Returns their count.
+  int put_run(const uint8_t* s, int n, bool keep_attr);
 
   void clrscr();
   void clreol();
@@ -70,6 +77,7 @@ class Screen {
   bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
   void scroll_up();
   void set(int col, int row, Cell c);
+  void fill(Cell* from, int n, Cell c);  // `n` cells from `from` on, in reading order
 
   Cell cells_[kRows][kCols];
   int cx_ = 1, cy_ = 1;

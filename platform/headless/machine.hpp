@@ -53,7 +53,6 @@ class Machine : public Backend, public Speaker {
     int col, row;
     uint8_t ch;
   };
-  bool record_writes = false;
   std::vector<Write> writes;
   int pictures_shown = 0;
   bool picture_possible = true;
@@ -68,8 +67,8 @@ class Machine : public Backend, public Speaker {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen&, const ShowState&) override {}
-  void wrote(int col, int row, uint8_t ch) override {
-    if (record_writes) writes.push_back({col, row, ch});
+  void wrote(int col, int row, const uint8_t* bytes, int n) override {
+    for (int k = 0; k < n; ++k) writes.push_back({col + k, row, bytes[k]});
   }
   bool open_picture() override;
   void show_picture(const Frame& frame) override;

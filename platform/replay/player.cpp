@@ -57,15 +57,20 @@ Player::Player(const Recording& recording, Backend* live, double speed)
       vms_(ms_of_tick(recording.clock)),
       vms_start_(vms_) {
   if (live_) real_start_ = live_->now_ms();
+  aim();
 }
 
 const Line* Player::at() const {
   return line_ < recording_.lines.size() ? &recording_.lines[line_] : nullptr;
 }
 
-uint64_t Player::at_call() const {
+void Player::aim() {
+  if (line_ >= recording_.lines.size()) {
+    due_ = UINT64_MAX;
+    return;
+  }
   const Line& l = recording_.lines[line_];
-  return l.call + uint64_t{l.gap} * run_;
+  due_ = l.call + uint64_t{l.gap} * run_;
 }
 
 int32_t Player::at_tick() const {
@@ -74,13 +79,15 @@ int32_t Player::at_tick() const {
 }
 
 bool Player::here(Kind kind) const {
-  return at() && at()->kind == kind && at_call() == calls_;
+  return due_ == calls_ && recording_.lines[line_].kind == kind;
 }
 
 void Player::next() {
-  if (at()->kind == Kind::kClock && ++run_ < at()->count) return;
-  run_ = 0;
-  ++line_;
+  if (at()->kind != Kind::kClock || ++run_ >= at()->count) {
+    run_ = 0;
+    ++line_;
+  }
+  aim();
 }
 
 void Player::diverged(const Line* line, const std::string& what) {
@@ -122,8 +129,9 @@ void Player::call() {
     live_->poll(stop_keys_);
     look_at_keys();
   }
+  if (due_ >= calls_) return;
   // Keys that came during a call gone by are the next take's; anything else the game passed by.
-  while (at() && at_call() < calls_) {
+  while (due_ < calls_) {
     const Line& l = *at();
     if (l.kind == Kind::kKey || l.kind == Kind::kEof) {
       late_.push_back(line_);
@@ -146,6 +154,7 @@ void Player::put(const Line& line, KeyQueue& keys) {
 }
 
 bool Player::take_one(KeyQueue& keys) {
+  if (late_.empty() && due_ != calls_) return false;
   for (size_t k : late_) put(recording_.lines[k], keys);
   bool took = !late_.empty();
   late_.clear();
@@ -161,7 +170,7 @@ bool Player::take_one(KeyQueue& keys) {
     }
     return true;
   }
-  if (at() && at_call() == calls_ &&
+  if (due_ == calls_ &&
       (at()->kind == Kind::kQuit || at()->kind == Kind::kCrash || at()->kind == Kind::kFull))
     end_here(*at());
   return took;

@@ -64,7 +64,7 @@ class Player : public Tape {
 
  private:
   const Line* at() const;  // the next line, or null
-  uint64_t at_call() const;
+  void aim();              // sets `due_` for the next line
   int32_t at_tick() const;
   bool here(Kind kind) const;  // the next line is of `kind` and belongs to the call in progress
   void next();
@@ -86,6 +86,9 @@ class Player : public Tape {
   size_t line_ = 0;
   uint32_t run_ = 0;  // readings of the current clock line already given
   uint64_t calls_ = 0;
+  // The call the next line belongs to (for a run of readings: its next reading's); past every
+  // call once the recording is played. Most calls find it ahead and have nothing to do.
+  uint64_t due_ = UINT64_MAX;
   int32_t clock_;
   int64_t time_;
   std::vector<size_t> late_;  // key lines of calls gone by, not yet taken
