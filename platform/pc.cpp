@@ -26,7 +26,7 @@ Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_pat
 
 // In runs: the bytes that land on the cursor's row take the short way together, and a byte
 // that moves the cursor goes alone.
-void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
+void Pc::write_rest(const char* s, int n, bool keep_attr, bool crlf) {
   const auto* p = reinterpret_cast<const uint8_t*>(s);
   const bool told = backend_.record_writes;
   while (n > 0) {
@@ -42,40 +42,19 @@ void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
   }
 }
 
-void Pc::cputs(const char* s) {
-  int n = 0;
-  while (s[n]) ++n;
-  write(s, n, false, false);
-}
-
 // Formats into a buffer of the screen's size; a %c of byte 0 is output too, so the length
 // vsnprintf gives counts, not the terminator.
 void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {
-  char buf[256];
-  // A text without a conversion is its own output; vsnprintf's set-up costs more than the copy.
-  int plain = 0;
-  while (fmt[plain] && fmt[plain] != '%') ++plain;
-  if (!fmt[plain]) {
-    if (plain > static_cast<int>(sizeof buf) - 1) plain = sizeof buf - 1;
-    if (plain > 0) write(fmt, plain, standard_output, standard_output);
-    return;
-  }
+  char buf[kFormatted + 1];
   int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
+  if (n > kFormatted) n = kFormatted;
   if (n > 0) write(buf, n, standard_output, standard_output);
 }
 
-void Pc::cprintf(const char* fmt, ...) {
+void Pc::format(bool standard_output, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vwrite(false, fmt, ap);
-  va_end(ap);
-}
-
-void Pc::printf(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vwrite(true, fmt, ap);
+  vwrite(standard_output, fmt, ap);
   va_end(ap);
 }
 

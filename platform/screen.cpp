@@ -11,27 +11,6 @@ void Screen::set(int col, int row, Cell c) {
   ++version_;
 }
 
-// The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
-// the state is read once into locals.
-int Screen::put_run(const uint8_t* s, int n, bool keep_attr) {
-  const int room = kCols - cx_;
-  if (n > room) n = room;
-  Cell* cell = &cells_[cy_ - 1][cx_ - 1];
-  const uint8_t attr = attr_;
-  bool changed = false;
-  int k = 0;
-  for (; k < n; ++k) {
-    const uint8_t b = s[k];
-    if (moves_cursor(b)) break;
-    const uint8_t a = keep_attr ? cell[k].attr : attr;
-    changed |= cell[k].ch != b || cell[k].attr != a;
-    cell[k] = Cell{b, a};
-  }
-  version_ += changed;
-  cx_ += k;
-  return k;
-}
-
 void Screen::scroll_up() {
   for (int r = 0; r < kRows - 1; ++r)
     for (int c = 0; c < kCols; ++c) cells_[r][c] = cells_[r + 1][c];

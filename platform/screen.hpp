@@ -56,7 +56,26 @@ class Screen {
   }
   // Writes the first bytes of `s` (at most `n`) that `put` would place the short way: the run
   // that lands before column 80 and holds no byte that moves the cursor. Returns their count.
-  int put_run(const uint8_t* s, int n, bool keep_attr);
+  // The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
+  // the state is read once into locals.
+  int put_run(const uint8_t* s, int n, bool keep_attr) {
+    const int room = kCols - cx_;
+    if (n > room) n = room;
+    Cell* cell = &cells_[cy_ - 1][cx_ - 1];
+    const uint8_t attr = attr_;
+    bool changed = false;
+    int k = 0;
+    for (; k < n; ++k) {
+      const uint8_t b = s[k];
+      if (moves_cursor(b)) break;
+      const uint8_t a = keep_attr ? cell[k].attr : attr;
+      changed |= cell[k].ch != b || cell[k].attr != a;
+      cell[k] = Cell{b, a};
+    }
+    version_ += changed;
+    cx_ += k;
+    return k;
+  }
 
   void clrscr();
   void clreol();

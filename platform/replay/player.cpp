@@ -124,6 +124,13 @@ void Player::end_here(const Line& line) {
 
 void Player::call() {
   ++calls_;
+  if (!live_ && due_ >= calls_) [[likely]]
+    return;
+  called();
+}
+
+// Kept apart so that the call with nothing to do costs no more than a compare.
+void Player::called() {
   if (live_ && speed_ == 0 && ++since_look_ >= kLookEvery) {
     since_look_ = 0;
     live_->poll(stop_keys_);
@@ -153,8 +160,7 @@ void Player::put(const Line& line, KeyQueue& keys) {
   for (uint8_t b : line.bytes) keys.push(b);
 }
 
-bool Player::take_one(KeyQueue& keys) {
-  if (late_.empty() && due_ != calls_) return false;
+bool Player::take_due(KeyQueue& keys) {
   for (size_t k : late_) put(recording_.lines[k], keys);
   bool took = !late_.empty();
   late_.clear();
@@ -189,7 +195,7 @@ void Player::wait(Backend&, KeyQueue& keys, int64_t until_ms) {
 
 void Player::sleep(Backend&, KeyQueue& keys, int ms) {
   if (ms > 0) vms_ += ms;
-  pace();
+  if (live_) pace();
   take_one(keys);
 }
 

@@ -68,9 +68,16 @@ class Player : public Tape {
   int32_t at_tick() const;
   bool here(Kind kind) const;  // the next line is of `kind` and belongs to the call in progress
   void next();
+  void called();  // the part of `call` with something to do
   // The next line must be of `kind` now; the game went another way if it is not.
   const Line& expect(Kind kind, const char* doing);
-  bool take_one(KeyQueue& keys);
+  // Gives the keys due by now; true when it gave any. Most calls have none to give.
+  bool take_one(KeyQueue& keys) {
+    if (late_.empty() && due_ != calls_) [[likely]]
+      return false;
+    return take_due(keys);
+  }
+  bool take_due(KeyQueue& keys);
   void put(const Line& line, KeyQueue& keys);
   [[noreturn]] void diverged(const Line* line, const std::string& what);
   [[noreturn]] void end_here(const Line& line);
