@@ -91,6 +91,25 @@ class Machine : public Backend, public Speaker {
   int64_t now_ = 0;
 };
 
+// The machine of a game that learns everything from elsewhere (a recording played back unseen,
+// its tape answering every key, wait and reading): its clock stands still, a picture can
+// always open, and nothing is shown or heard.
+class Unseen : public Backend, public Speaker {
+ public:
+  // Backend
+  int64_t now_ms() override { return 0; }
+  int64_t calendar_seconds() override { return 0; }
+  void poll(KeyQueue&) override {}
+  void wait(KeyQueue&, int64_t) override {}
+  void sleep(KeyQueue&, int) override {}
+  void present(const Screen&, const ShowState&) override {}
+  bool open_picture() override { return true; }
+
+  // Speaker
+  void tone(int) override {}
+  void off() override {}
+};
+
 // Files in memory, with switches that make reads or writes fail, and a hook that lets a test
 // run another game between this one's steps.
 class MemFiles : public Files {

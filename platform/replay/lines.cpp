@@ -24,6 +24,8 @@ constexpr uint64_t kCallsPerTick = 2048;
 // can make no long work.
 constexpr uint64_t kCallsAtLeast = uint64_t{1} << 26;
 constexpr uint64_t kCallsPerByte = 4096;
+// The lines a recording of this program holds at most: its room, and the header.
+constexpr size_t kMostLines = (size_t{1} << 18) + 16;
 
 struct Fault {
   std::string what;
@@ -223,6 +225,15 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       number_ = 1;
       throw Fault{"not a gorvel replay (a binary file)"};
     }
+    // Room for every line at once (a line takes more room read than as text), but never more
+    // than a recording of the program's own can hold, whatever the file says.
+    size_t lines = 1;
+    for (const char* p = text.data();
+         lines < kMostLines &&
+         (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+         ++p)
+      ++lines;
+    out.lines.reserve(lines);
     std::vector<std::string_view> w;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
