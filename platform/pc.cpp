@@ -75,27 +75,6 @@ void Pc::present_if_due() {
   if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
 }
 
-void Pc::take_poll() {
-  if (tape_)
-    tape_->poll(backend_, keys_);
-  else
-    backend_.poll(keys_);
-}
-
-void Pc::take_wait(int64_t until_ms) {
-  if (tape_)
-    tape_->wait(backend_, keys_, until_ms);
-  else
-    backend_.wait(keys_, until_ms);
-}
-
-void Pc::take_sleep(int ms) {
-  if (tape_)
-    tape_->sleep(backend_, keys_, ms);
-  else
-    backend_.sleep(keys_, ms);
-}
-
 int Pc::kbhit() {
   counted();
   take_poll();

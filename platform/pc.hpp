@@ -142,9 +142,24 @@ class Pc {
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
   // Keys from the machine, through the tape when there is one.
-  void take_poll();
-  void take_wait(int64_t until_ms);
-  void take_sleep(int ms);
+  void take_poll() {
+    if (tape_)
+      tape_->poll(backend_, keys_);
+    else
+      backend_.poll(keys_);
+  }
+  void take_wait(int64_t until_ms) {
+    if (tape_)
+      tape_->wait(backend_, keys_, until_ms);
+    else
+      backend_.wait(keys_, until_ms);
+  }
+  void take_sleep(int ms) {
+    if (tape_)
+      tape_->sleep(backend_, keys_, ms);
+    else
+      backend_.sleep(keys_, ms);
+  }
   bool open_picture();
   void counted() {
     if (tape_) tape_->call();
