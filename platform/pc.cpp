@@ -9,7 +9,6 @@ namespace platform {
 
 namespace {
 constexpr int kMaxLine = 127;
-constexpr int64_t kPresentEveryMs = 16;
 
 int64_t ticks_at(int64_t ms) {
   return ms * 182 / 10000;
@@ -69,10 +68,6 @@ void Pc::present() {
     after_first_screen = nullptr;
     once();
   }
-}
-
-void Pc::present_if_due() {
-  if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
 }
 
 int Pc::kbhit() {

@@ -137,16 +137,20 @@ class Pc {
   void format(bool standard_output, const char* fmt, ...);
   // The most a formatted text writes: a screen's worth of a line and more.
   static constexpr int kFormatted = 255;
-  void present_if_due();
+  void present_if_due() {
+    if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
+  }
+  static constexpr int64_t kPresentEveryMs = 16;
   int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
   // Keys from the machine, through the tape when there is one.
+  bool tape_idle() const { return tape_->calls < tape_->busy_from; }
   void take_poll() {
-    if (tape_)
-      tape_->poll(backend_, keys_);
-    else
+    if (!tape_)
       backend_.poll(keys_);
+    else if (!tape_idle())
+      tape_->poll(backend_, keys_);
   }
   void take_wait(int64_t until_ms) {
     if (tape_)
@@ -155,14 +159,16 @@ class Pc {
       backend_.wait(keys_, until_ms);
   }
   void take_sleep(int ms) {
-    if (tape_)
-      tape_->sleep(backend_, keys_, ms);
-    else
+    if (!tape_)
       backend_.sleep(keys_, ms);
+    else if (!tape_idle())
+      tape_->sleep(backend_, keys_, ms);
+    else if (ms > 0)
+      tape_->slept_ms += ms;
   }
   bool open_picture();
   void counted() {
-    if (tape_) tape_->call();
+    if (tape_ && ++tape_->calls >= tape_->busy_from) tape_->call();
   }
 
   Backend& backend_;
