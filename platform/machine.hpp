@@ -88,9 +88,13 @@ class Backend {
   virtual void sleep(KeyQueue& keys, int ms) = 0;
   // Shows the text screen.
   virtual void present(const Screen& screen, const ShowState& state) = 0;
-  // Told of every byte written to the text screen, before it is placed at (col, row): lets the
-  // test machine record the order in which the game draws.
-  virtual void wrote(int /*col*/, int /*row*/, uint8_t /*ch*/) {}
+  // While this is on, `wrote` is told of every byte written to the text screen: lets the test
+  // machine record the order in which the game draws. Off, writing costs no call.
+  bool record_writes = false;
+  // Bytes written, in order: `n` of them placed from (col, row) on along the row. A byte that
+  // moves the cursor (a control byte, or one that wraps the line) comes in a call of its own,
+  // with the place the cursor stood on.
+  virtual void wrote(int /*col*/, int /*row*/, const uint8_t* /*bytes*/, int /*n*/) {}
   // Shows the graphics screen in place of the text screen; false when there is no way to show
   // a picture, in which case the graphics screen is not opened.
   virtual bool open_picture() { return false; }

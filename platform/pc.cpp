@@ -9,7 +9,6 @@ namespace platform {
 
 namespace {
 constexpr int kMaxLine = 127;
-constexpr int64_t kPresentEveryMs = 16;
 
 int64_t ticks_at(int64_t ms) {
   return ms * 182 / 10000;
@@ -24,53 +23,37 @@ Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_pat
   dir_name(program_path, program_dir_, sizeof program_dir_);
 }
 
-void Pc::write(const char* s, int n, bool keep_attr, bool crlf) {
-  for (int k = 0; k < n; ++k) {
-    const uint8_t b = static_cast<uint8_t>(s[k]);
-    backend_.wrote(screen_.cursor_x(), screen_.cursor_y(), b);
-    if (screen_.put(b, keep_attr, crlf)) backend_.bell();
+// In runs: the bytes that land on the cursor's row take the short way together, and a byte
+// that moves the cursor goes alone.
+void Pc::write_rest(const char* s, int n, bool keep_attr, bool crlf) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s);
+  const bool told = backend_.record_writes;
+  while (n > 0) {
+    const int col = screen_.cursor_x(), row = screen_.cursor_y();
+    int k = screen_.put_run(p, n, keep_attr);
+    if (k == 0) {
+      k = 1;
+      if (screen_.put(*p, keep_attr, crlf)) backend_.bell();
+    }
+    if (told) backend_.wrote(col, row, p, k);
+    p += k;
+    n -= k;
   }
-}
-
-void Pc::putch(int c) {
-  char b = static_cast<char>(c);
-  write(&b, 1, false, false);
-}
-
-void Pc::cputs(const char* s) {
-  int n = 0;
-  while (s[n]) ++n;
-  write(s, n, false, false);
 }
 
 // Formats into a buffer of the screen's size; a %c of byte 0 is output too, so the length
 // vsnprintf gives counts, not the terminator.
 void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {
-  char buf[256];
-  // A text without a conversion is its own output; vsnprintf's set-up costs more than the copy.
-  int plain = 0;
-  while (fmt[plain] && fmt[plain] != '%') ++plain;
-  if (!fmt[plain]) {
-    if (plain > static_cast<int>(sizeof buf) - 1) plain = sizeof buf - 1;
-    if (plain > 0) write(fmt, plain, standard_output, standard_output);
-    return;
-  }
+  char buf[kFormatted + 1];
   int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  if (n > static_cast<int>(sizeof buf) - 1) n = sizeof buf - 1;
+  if (n > kFormatted) n = kFormatted;
   if (n > 0) write(buf, n, standard_output, standard_output);
 }
 
-void Pc::cprintf(const char* fmt, ...) {
+void Pc::format(bool standard_output, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vwrite(false, fmt, ap);
-  va_end(ap);
-}
-
-void Pc::printf(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vwrite(true, fmt, ap);
+  vwrite(standard_output, fmt, ap);
   va_end(ap);
 }
 
@@ -85,31 +68,6 @@ void Pc::present() {
     after_first_screen = nullptr;
     once();
   }
-}
-
-void Pc::present_if_due() {
-  if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
-}
-
-void Pc::take_poll() {
-  if (tape_)
-    tape_->poll(backend_, keys_);
-  else
-    backend_.poll(keys_);
-}
-
-void Pc::take_wait(int64_t until_ms) {
-  if (tape_)
-    tape_->wait(backend_, keys_, until_ms);
-  else
-    backend_.wait(keys_, until_ms);
-}
-
-void Pc::take_sleep(int ms) {
-  if (tape_)
-    tape_->sleep(backend_, keys_, ms);
-  else
-    backend_.sleep(keys_, ms);
 }
 
 int Pc::kbhit() {

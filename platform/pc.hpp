@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -26,11 +27,30 @@ class Pc {
   int wherex() const { return screen_.cursor_x(); }
   int wherey() const { return screen_.cursor_y(); }
   void textcolor(int c) { screen_.textcolor(c); }
-  void putch(int c);
-  void cputs(const char* s);
-  void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  [[gnu::always_inline]] void putch(int c) {
+    const auto b = static_cast<uint8_t>(c);
+    if (backend_.record_writes)
+      write(reinterpret_cast<const char*>(&b), 1, false, false);
+    else if (screen_.put(b, false, false))
+      backend_.bell();
+  }
+  [[gnu::always_inline]] void cputs(const char* s) {
+    write(s, static_cast<int>(std::strlen(s)), false, false);
+  }
+  // A format without arguments is mostly a plain text, written as it is without formatting.
+  __attribute__((always_inline, format(printf, 2, 3))) void cprintf(const char* fmt, ...) {
+    if (__builtin_va_arg_pack_len() == 0)
+      text(false, fmt);
+    else
+      format(false, fmt, __builtin_va_arg_pack());
+  }
   // Standard output: the same screen, but each cell keeps the attribute it had.
-  void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  __attribute__((always_inline, format(printf, 2, 3))) void printf(const char* fmt, ...) {
+    if (__builtin_va_arg_pack_len() == 0)
+      text(true, fmt);
+    else
+      format(true, fmt, __builtin_va_arg_pack());
+  }
   void clrscr() { screen_.clrscr(); }
   void clreol() { screen_.clreol(); }
   int movetext(int left, int top, int right, int bottom, int nl, int nt) {
@@ -99,19 +119,58 @@ class Pc {
   void set_tape(Tape* tape) { tape_ = tape; }
 
  private:
-  void write(const char* s, int n, bool keep_attr, bool crlf);
+  // Most text lands on the cursor's row and takes the short way; the rest goes byte by byte.
+  void write(const char* s, int n, bool keep_attr, bool crlf) {
+    if (!backend_.record_writes) {
+      const int k = screen_.put_run(reinterpret_cast<const uint8_t*>(s), n, keep_attr);
+      if (k == n) return;
+      s += k;
+      n -= k;
+    }
+    write_rest(s, n, keep_attr, crlf);
+  }
+  void write_rest(const char* s, int n, bool keep_attr, bool crlf);
   void vwrite(bool standard_output, const char* fmt, va_list ap);
-  void present_if_due();
+  void text(bool standard_output, const char* fmt) {
+    if (std::strchr(fmt, '%')) return format(standard_output, fmt);
+    const size_t n = std::strlen(fmt);
+    write(fmt, n < kFormatted ? static_cast<int>(n) : kFormatted, standard_output, standard_output);
+  }
+  void format(bool standard_output, const char* fmt, ...);
+  // The most a formatted text writes: a screen's worth of a line and more.
+  static constexpr int kFormatted = 255;
+  void present_if_due() {
+    if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
+  }
+  static constexpr int64_t kPresentEveryMs = 16;
   int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
   // Keys from the machine, through the tape when there is one.
-  void take_poll();
-  void take_wait(int64_t until_ms);
-  void take_sleep(int ms);
+  bool tape_idle() const { return tape_->calls < tape_->busy_from; }
+  void take_poll() {
+    if (!tape_)
+      backend_.poll(keys_);
+    else if (!tape_idle())
+      tape_->poll(backend_, keys_);
+  }
+  void take_wait(int64_t until_ms) {
+    if (tape_)
+      tape_->wait(backend_, keys_, until_ms);
+    else
+      backend_.wait(keys_, until_ms);
+  }
+  void take_sleep(int ms) {
+    if (!tape_)
+      backend_.sleep(keys_, ms);
+    else if (!tape_idle())
+      tape_->sleep(backend_, keys_, ms);
+    else if (ms > 0)
+      tape_->slept_ms += ms;
+  }
   bool open_picture();
   void counted() {
-    if (tape_) tape_->call();
+    if (tape_ && ++tape_->calls >= tape_->busy_from) tape_->call();
   }
 
   Backend& backend_;

@@ -1,24 +1,19 @@
 #include "platform/screen.hpp"
 
+#include <cstring>
+
 namespace platform {
 
-void Screen::gotoxy(int col, int row) {
-  if (col < 1 || col > kCols || row < 1 || row > kRows) return;
-  cx_ = col;
-  cy_ = row;
-}
-
 void Screen::set(int col, int row, Cell c) {
-  Cell& cell = cells_[row - 1][col - 1];
+  Cell& cell = cells_[(row - 1) * kCols + col - 1];
   if (cell == c) return;
   cell = c;
   ++version_;
 }
 
 void Screen::scroll_up() {
-  for (int r = 0; r < kRows - 1; ++r)
-    for (int c = 0; c < kCols; ++c) cells_[r][c] = cells_[r + 1][c];
-  for (int c = 0; c < kCols; ++c) cells_[kRows - 1][c] = Cell{' ', attr_};
+  std::memmove(cells_, cells_ + kCols, sizeof(Cell) * (kRows - 1) * kCols);
+  for (int c = 0; c < kCols; ++c) cells_[(kRows - 1) * kCols + c] = Cell{' ', attr_};
   ++version_;
 }
 
@@ -28,40 +23,50 @@ bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
       return true;
     case '\r':
       cx_ = 1;
-      return false;
+      break;
     case '\n':
       if (crlf) cx_ = 1;
       if (++cy_ > kRows) {
         scroll_up();
         cy_ = kRows;
       }
-      return false;
+      break;
     case '\b':
       if (cx_ > 1) --cx_;
-      return false;
-    default:
       break;
-  }
-  const Cell& old = at(cx_, cy_);
-  set(cx_, cy_, Cell{b, keep_attr ? old.attr : attr_});
-  if (++cx_ > kCols) {
-    cx_ = 1;
-    if (++cy_ > kRows) {
-      scroll_up();
-      cy_ = kRows;
+    default: {
+      const Cell& old = at(cx_, cy_);
+      set(cx_, cy_, Cell{b, keep_attr ? old.attr : attr_});
+      if (++cx_ > kCols) {
+        cx_ = 1;
+        if (++cy_ > kRows) {
+          scroll_up();
+          cy_ = kRows;
+        }
+      }
     }
   }
+  at_ = (cy_ - 1) * kCols + cx_ - 1;
   return false;
 }
 
+void Screen::fill(Cell* from, int n, Cell c) {
+  bool changed = false;
+  for (int k = 0; k < n; ++k) {
+    changed |= differ(from[k], c);
+    from[k] = c;
+  }
+  version_ += changed;
+}
+
 void Screen::clrscr() {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c) set(c, r, Cell{' ', attr_});
+  fill(cells_, kRows * kCols, Cell{' ', attr_});
   cx_ = cy_ = 1;
+  at_ = 0;
 }
 
 void Screen::clreol() {
-  for (int c = cx_; c <= kCols; ++c) set(c, cy_, Cell{' ', attr_});
+  fill(&cells_[at_], kCols - cx_ + 1, Cell{' ', attr_});
 }
 
 bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) {
@@ -70,18 +75,26 @@ bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) 
   if (w < 1 || h < 1 || !on(left, top) || !on(right, bottom) || !on(nl, nt) ||
       !on(nl + w - 1, nt + h - 1))
     return false;
-  Cell buf[kRows][kCols];
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) buf[r][c] = at(left + c, top + r);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) set(nl + c, nt + r, buf[r][c]);
+  // Row by row, in the order that reads every source row before it is overwritten: the same as a
+  // copy through a buffer.
+  const size_t bytes = sizeof(Cell) * static_cast<size_t>(w);
+  bool changed = false;
+  for (int k = 0; k < h; ++k) {
+    const int r = nt > top ? h - 1 - k : k;
+    Cell* to = &cells_[(nt - 1 + r) * kCols + nl - 1];
+    const Cell* from = &cells_[(top - 1 + r) * kCols + left - 1];
+    if (std::memcmp(to, from, bytes) == 0) continue;
+    std::memmove(to, from, bytes);
+    changed = true;
+  }
+  version_ += changed;
   return true;
 }
 
 void Screen::clear() {
-  for (auto& row : cells_)
-    for (auto& cell : row) cell = Cell{};
+  for (Cell& cell : cells_) cell = Cell{};
   cx_ = cy_ = 1;
+  at_ = 0;
   attr_ = 0x07;
   ++version_;
 }

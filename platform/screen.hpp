@@ -2,6 +2,7 @@
 // The PC's 80 x 25 colour text screen as a model: what the game wrote is exactly what is here,
 // and presenters only show it.
 
+#include <bit>
 #include <cstdint>
 
 namespace platform {
@@ -24,12 +25,17 @@ class Screen {
   Screen() { clear(); }
 
   // 1-based (column, row); the cursor may stand on any cell.
-  const Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
+  const Cell& at(int col, int row) const { return cells_[(row - 1) * kCols + col - 1]; }
   int cursor_x() const { return cx_; }
   int cursor_y() const { return cy_; }
   uint8_t attr() const { return attr_; }
 
-  void gotoxy(int col, int row);
+  void gotoxy(int col, int row) {
+    if (col < 1 || col > kCols || row < 1 || row > kRows) return;
+    cx_ = col;
+    cy_ = row;
+    at_ = (row - 1) * kCols + col - 1;
+  }
   void textcolor(int c) { attr_ = static_cast<uint8_t>(c & 0x8F); }
 
   // Writes one byte at the cursor as the console does: advances, wraps at column 80 and
@@ -39,16 +45,38 @@ class Screen {
   // A byte that lands before column 80 takes the short way; the game's output is mostly those.
   bool put(uint8_t b, bool keep_attr, bool crlf) {
     if (cx_ < kCols && !moves_cursor(b)) {
-      Cell& cell = cells_[cy_ - 1][cx_ - 1];
+      Cell& cell = cells_[at_];
       const Cell c{b, keep_attr ? cell.attr : attr_};
-      if (!(cell == c)) {
-        cell = c;
-        ++version_;
-      }
+      version_ += differ(cell, c);
+      cell = c;
       ++cx_;
+      ++at_;
       return false;
     }
     return put_at_edge(b, keep_attr, crlf);
+  }
+  // Writes the first bytes of `s` (at most `n`) that `put` would place the short way: the run
+  // that lands before column 80 and holds no byte that moves the cursor. Returns their count.
+  // The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
+  // the state is read once into locals.
+  int put_run(const uint8_t* s, int n, bool keep_attr) {
+    const int room = kCols - cx_;
+    if (n > room) n = room;
+    Cell* cell = &cells_[at_];
+    const uint8_t attr = attr_;
+    bool changed = false;
+    int k = 0;
+    for (; k < n; ++k) {
+      const uint8_t b = s[k];
+      if (moves_cursor(b)) break;
+      const Cell c{b, keep_attr ? cell[k].attr : attr};
+      changed |= differ(cell[k], c);
+      cell[k] = c;
+    }
+    version_ += changed;
+    cx_ += k;
+    at_ += k;
+    return k;
   }
 
   void clrscr();
@@ -64,15 +92,21 @@ class Screen {
   uint64_t version() const { return version_; }
 
  private:
+  // Both bytes at once.
+  static bool differ(Cell a, Cell b) {
+    return std::bit_cast<uint16_t>(a) != std::bit_cast<uint16_t>(b);
+  }
   static constexpr bool moves_cursor(uint8_t b) {
     return b <= '\r' && ((1u << b) & ((1u << 7) | (1u << '\b') | (1u << '\n') | (1u << '\r')));
   }
   bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
   void scroll_up();
   void set(int col, int row, Cell c);
+  void fill(Cell* from, int n, Cell c);  // `n` cells from `from` on, in reading order
 
-  Cell cells_[kRows][kCols];
+  Cell cells_[kRows * kCols];  // in reading order
   int cx_ = 1, cy_ = 1;
+  int at_ = 0;  // the cursor's cell, counted in reading order from 0
   uint8_t attr_ = 0x07;
   uint64_t version_ = 0;
 };

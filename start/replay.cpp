@@ -282,32 +282,38 @@ Playback::~Playback() = default;
 
 namespace {
 
+// In one go where the file says its size: a read to the end, then one to see that it ended.
 std::string read_whole(const std::string& path, std::string& error) {
   const std::string shown_path = platform::replay::shown(path, PATH_MAX);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = shown_path + ": " + std::strerror(errno);
     return "";
   }
+  struct stat st {};
+  size_t room = 65536;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= kMaxFile)
+    room = static_cast<size_t>(st.st_size) + 1;
   std::string text;
-  char buf[65536];
+  size_t have = 0;
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    if (have == text.size()) text.resize(have < room ? room : have * 2);
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = shown_path + ": " + std::strerror(errno);
-      text.clear();
       break;
     }
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (static_cast<long>(text.size()) > kMaxFile) {
+    have += static_cast<size_t>(n);
+    if (have > static_cast<size_t>(kMaxFile)) {
       error = shown_path + ": too large for a recording";
-      text.clear();
       break;
     }
   }
-  close(fd);
+  ::close(fd);
+  if (!error.empty()) return "";
+  text.resize(have);
   return text;
 }
 
@@ -395,7 +401,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
                       const char* program_path, double speed, std::function<void()> first_screen) {
   platform::Backend* on = machine;
   if (!machine) {
-    auto headless = std::make_unique<platform::headless::Machine>();
+    auto headless = std::make_unique<platform::headless::Unseen>();
     speaker = headless.get();
     on = headless.get();
     headless_ = std::move(headless);

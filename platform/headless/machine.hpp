@@ -53,7 +53,6 @@ class Machine : public Backend, public Speaker {
     int col, row;
     uint8_t ch;
   };
-  bool record_writes = false;
   std::vector<Write> writes;
   int pictures_shown = 0;
   bool picture_possible = true;
@@ -68,8 +67,8 @@ class Machine : public Backend, public Speaker {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen&, const ShowState&) override {}
-  void wrote(int col, int row, uint8_t ch) override {
-    if (record_writes) writes.push_back({col, row, ch});
+  void wrote(int col, int row, const uint8_t* bytes, int n) override {
+    for (int k = 0; k < n; ++k) writes.push_back({col + k, row, bytes[k]});
   }
   bool open_picture() override;
   void show_picture(const Frame& frame) override;
@@ -90,6 +89,25 @@ class Machine : public Backend, public Speaker {
   std::vector<Event> script_;
   size_t next_event_ = 0;
   int64_t now_ = 0;
+};
+
+// The machine of a game that learns everything from elsewhere (a recording played back unseen,
+// its tape answering every key, wait and reading): its clock stands still, a picture can
+// always open, and nothing is shown or heard.
+class Unseen : public Backend, public Speaker {
+ public:
+  // Backend
+  int64_t now_ms() override { return 0; }
+  int64_t calendar_seconds() override { return 0; }
+  void poll(KeyQueue&) override {}
+  void wait(KeyQueue&, int64_t) override {}
+  void sleep(KeyQueue&, int) override {}
+  void present(const Screen&, const ShowState&) override {}
+  bool open_picture() override { return true; }
+
+  // Speaker
+  void tone(int) override {}
+  void off() override {}
 };
 
 // Files in memory, with switches that make reads or writes fail, and a hook that lets a test

@@ -24,15 +24,17 @@ constexpr uint64_t kCallsPerTick = 2048;
 // can make no long work.
 constexpr uint64_t kCallsAtLeast = uint64_t{1} << 26;
 constexpr uint64_t kCallsPerByte = 4096;
+// The lines a recording of this program holds at most: its room, and the header.
+constexpr size_t kMostLines = (size_t{1} << 18) + 16;
 
 struct Fault {
   std::string what;
 };
 
-// The words of a line, without its comment.
-std::vector<std::string_view> words(std::string_view line) {
+// The words of a line, without its comment, into `out` (whose room is kept from line to line).
+void words(std::string_view line, std::vector<std::string_view>& out) {
   if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> out;
+  out.clear();
   size_t k = 0;
   while (k < line.size()) {
     while (k < line.size() && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
@@ -40,7 +42,6 @@ std::vector<std::string_view> words(std::string_view line) {
     while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
     if (k > start) out.push_back(line.substr(start, k - start));
   }
-  return out;
 }
 
 template <class T>
@@ -109,6 +110,7 @@ Line body_line(const std::vector<std::string_view>& w) {
       break;
     case Kind::kKey:
       expect(w, 4, 3 + kMaxKeys);
+      l.bytes.reserve(w.size() - 3);
       for (size_t b = 3; b < w.size(); ++b) l.bytes.push_back(number<uint8_t>(w[b], 0, 255, "key"));
       break;
     case Kind::kTime:
@@ -123,6 +125,7 @@ Line body_line(const std::vector<std::string_view>& w) {
       if (hex.size() != static_cast<size_t>(l.value > 0 ? l.value * 2 : 0))
         throw Fault{"the content read is not " + std::to_string(l.value > 0 ? l.value : 0) +
                     " bytes in hexadecimal"};
+      l.bytes.reserve(hex.size() / 2);
       for (size_t b = 0; b < hex.size(); b += 2) {
         int hi = hex_digit(hex[b]), lo = hex_digit(hex[b + 1]);
         if (hi < 0 || lo < 0) throw Fault{"the content read is not hexadecimal"};
@@ -222,6 +225,16 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       number_ = 1;
       throw Fault{"not a gorvel replay (a binary file)"};
     }
+    // Room for every line at once (a line takes more room read than as text), but never more
+    // than a recording of the program's own can hold, whatever the file says.
+    size_t lines = 1;
+    for (const char* p = text.data();
+         lines < kMostLines &&
+         (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+         ++p)
+      ++lines;
+    out.lines.reserve(lines);
+    std::vector<std::string_view> w;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
       if (end == std::string_view::npos) end = text.size();
@@ -236,7 +249,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
         if (line != "gorvel replay 1") throw Fault{"not a gorvel replay"};
         continue;
       }
-      std::vector<std::string_view> w = words(line);
+      words(line, w);
       if (w.empty()) continue;
       if (!out.lines.empty() && is_end(out.lines.back().kind))
         throw Fault{"a line after the recording's end"};

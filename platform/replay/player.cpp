@@ -57,15 +57,33 @@ Player::Player(const Recording& recording, Backend* live, double speed)
       vms_(ms_of_tick(recording.clock)),
       vms_start_(vms_) {
   if (live_) real_start_ = live_->now_ms();
+  aim();
 }
 
 const Line* Player::at() const {
   return line_ < recording_.lines.size() ? &recording_.lines[line_] : nullptr;
 }
 
-uint64_t Player::at_call() const {
+void Player::aim() {
+  if (line_ >= recording_.lines.size()) {
+    due_ = UINT64_MAX;
+    settle_busy();
+    return;
+  }
   const Line& l = recording_.lines[line_];
-  return l.call + uint64_t{l.gap} * run_;
+  due_ = l.call + uint64_t{l.gap} * run_;
+  settle_busy();
+}
+
+// Before the next line's call nothing is due, unless keys of calls gone by wait to be taken or
+// a machine is watched for the keys that stop playback.
+void Player::settle_busy() {
+  busy_from = live_ || !late_.empty() ? 0 : due_;
+}
+
+void Player::fold_sleeps() {
+  vms_ += slept_ms;
+  slept_ms = 0;
 }
 
 int32_t Player::at_tick() const {
@@ -74,13 +92,15 @@ int32_t Player::at_tick() const {
 }
 
 bool Player::here(Kind kind) const {
-  return at() && at()->kind == kind && at_call() == calls_;
+  return due_ == calls && recording_.lines[line_].kind == kind;
 }
 
 void Player::next() {
-  if (at()->kind == Kind::kClock && ++run_ < at()->count) return;
-  run_ = 0;
-  ++line_;
+  if (at()->kind != Kind::kClock || ++run_ >= at()->count) {
+    run_ = 0;
+    ++line_;
+  }
+  aim();
 }
 
 void Player::diverged(const Line* line, const std::string& what) {
@@ -116,14 +136,21 @@ void Player::end_here(const Line& line) {
 }
 
 void Player::call() {
-  ++calls_;
+  if (!live_ && due_ >= calls) [[likely]]
+    return;
+  called();
+}
+
+// Kept apart so that the call with nothing to do costs no more than a compare.
+void Player::called() {
   if (live_ && speed_ == 0 && ++since_look_ >= kLookEvery) {
     since_look_ = 0;
     live_->poll(stop_keys_);
     look_at_keys();
   }
+  if (due_ >= calls) return;
   // Keys that came during a call gone by are the next take's; anything else the game passed by.
-  while (at() && at_call() < calls_) {
+  while (due_ < calls) {
     const Line& l = *at();
     if (l.kind == Kind::kKey || l.kind == Kind::kEof) {
       late_.push_back(line_);
@@ -145,10 +172,11 @@ void Player::put(const Line& line, KeyQueue& keys) {
   for (uint8_t b : line.bytes) keys.push(b);
 }
 
-bool Player::take_one(KeyQueue& keys) {
+bool Player::take_due(KeyQueue& keys) {
   for (size_t k : late_) put(recording_.lines[k], keys);
   bool took = !late_.empty();
   late_.clear();
+  settle_busy();
   // Keys still waiting are the game's to take first: the next ones came later (a line typed in
   // bursts), and the screen is shown as the game left it with those before them taken.
   if (keys.empty() && (here(Kind::kKey) || here(Kind::kEof))) {
@@ -161,7 +189,7 @@ bool Player::take_one(KeyQueue& keys) {
     }
     return true;
   }
-  if (at() && at_call() == calls_ &&
+  if (due_ == calls &&
       (at()->kind == Kind::kQuit || at()->kind == Kind::kCrash || at()->kind == Kind::kFull))
     end_here(*at());
   return took;
@@ -179,8 +207,9 @@ void Player::wait(Backend&, KeyQueue& keys, int64_t until_ms) {
 }
 
 void Player::sleep(Backend&, KeyQueue& keys, int ms) {
+  fold_sleeps();
   if (ms > 0) vms_ += ms;
-  pace();
+  if (live_) pace();
   take_one(keys);
 }
 
@@ -219,6 +248,7 @@ void Player::exit(int status, const Screen& screen) {
 }
 
 int Player::read(const char* path, uint8_t* buf, int cap) {
+  ++calls;
   call();
   const Line& l = expect(Kind::kRead, "reads a score file");
   if (l.name != base_name(path))
@@ -232,6 +262,7 @@ int Player::read(const char* path, uint8_t* buf, int cap) {
 
 // The game is given the list as the update found it then, and must make of it what it made.
 bool Player::update(const char* path, uint8_t* buf, int cap, Files::Change& change) {
+  ++calls;
   call();
   int made = -1;
   if (here(Kind::kRead)) {
@@ -277,6 +308,7 @@ void Player::over(const Screen& screen) {
 }
 
 void Player::pace_tick(int32_t tick) {
+  fold_sleeps();
   const int64_t ms = ms_of_tick(tick);
   if (ms > vms_) vms_ = ms;
   pace();

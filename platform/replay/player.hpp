@@ -50,7 +50,7 @@ class Player : public Tape {
   int rounds() const { return rounds_; }  // rounds ended true
   int rounds_begun() const { return begun_; }
   // Milliseconds of play gone by, as the recording counts them.
-  int64_t played_ms() const { return vms_ - vms_start_; }
+  int64_t played_ms() const { return vms_ + slept_ms - vms_start_; }
 
   // Tape
   void call() override;
@@ -64,13 +64,22 @@ class Player : public Tape {
 
  private:
   const Line* at() const;  // the next line, or null
-  uint64_t at_call() const;
+  void aim();              // sets `due_` for the next line
+  void settle_busy();      // sets `busy_from`: the next line's call, or now
+  void fold_sleeps();      // adds the sleeps of the calls passed by to the time played
   int32_t at_tick() const;
   bool here(Kind kind) const;  // the next line is of `kind` and belongs to the call in progress
   void next();
+  void called();  // the part of `call` with something to do
   // The next line must be of `kind` now; the game went another way if it is not.
   const Line& expect(Kind kind, const char* doing);
-  bool take_one(KeyQueue& keys);
+  // Gives the keys due by now; true when it gave any. Most calls have none to give.
+  bool take_one(KeyQueue& keys) {
+    if (late_.empty() && due_ != calls) [[likely]]
+      return false;
+    return take_due(keys);
+  }
+  bool take_due(KeyQueue& keys);
   void put(const Line& line, KeyQueue& keys);
   [[noreturn]] void diverged(const Line* line, const std::string& what);
   [[noreturn]] void end_here(const Line& line);
@@ -85,7 +94,9 @@ class Player : public Tape {
   std::function<void()> present_;
   size_t line_ = 0;
   uint32_t run_ = 0;  // readings of the current clock line already given
-  uint64_t calls_ = 0;
+  // The call the next line belongs to (for a run of readings: its next reading's); past every
+  // call once the recording is played. Most calls find it ahead and have nothing to do.
+  uint64_t due_ = UINT64_MAX;
   int32_t clock_;
   int64_t time_;
   std::vector<size_t> late_;  // key lines of calls gone by, not yet taken

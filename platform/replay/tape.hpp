@@ -30,6 +30,14 @@ class Tape {
   virtual bool picture(bool opened) = 0;
   // The game ends the program with `status`, `screen` as it stands.
   virtual void exit(int status, const Screen& screen) = 0;
+
+  // The calls begun so far, counted by the Pc. A tape with nothing to do before the call that
+  // brings `calls` to `busy_from` lets the Pc pass the calls before it by: the Pc counts them
+  // without `call`, skips their `poll`s and adds their `sleep`s to `slept_ms`. At 0, as a
+  // recorder keeps it, every call is the tape's.
+  uint64_t calls = 0;
+  uint64_t busy_from = 0;
+  int64_t slept_ms = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "rig.hpp"
 
 namespace {
@@ -120,6 +123,76 @@ TEST(Console, MovetextCopiesThroughABufferAndMayFillTheLastCell) {
   EXPECT_EQ(r->text(25, 80, 80), "╝");
   EXPECT_EQ(r->text(1, 1, 2), "ab");  // nothing scrolled
   EXPECT_FALSE(r->pc.movetext(75, 1, 81, 1, 1, 1));
+}
+
+// A block moved over itself, each way: every cell ends as a copy through a buffer leaves it.
+TEST(Console, MovetextOverlappingEachWayCopiesAsThroughABuffer) {
+  struct Move {
+    int left, top, right, bottom, nl, nt;
+  };
+  for (const Move& mv :
+       {Move{1, 1, 75, 24, 6, 1}, Move{6, 1, 80, 24, 1, 1}, Move{1, 1, 80, 21, 1, 4},
+        Move{1, 4, 80, 24, 1, 1}, Move{3, 3, 20, 10, 5, 6}, Move{5, 6, 22, 13, 3, 3}}) {
+    auto r = make_rig();
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        r->pc.textcolor((col + row) % 15 + 1);
+        r->pc.gotoxy(col, row);
+        if (col < 80 || row < 25) r->pc.putch('!' + (col * 7 + row * 3) % 90);
+      }
+    std::vector<platform::Cell> before;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) before.push_back(r->screen().at(col, row));
+    auto was = [&before](int col, int row) { return before[(row - 1) * 80 + col - 1]; };
+    ASSERT_TRUE(r->pc.movetext(mv.left, mv.top, mv.right, mv.bottom, mv.nl, mv.nt));
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const int dc = col - mv.nl, dr = row - mv.nt;
+        const bool moved =
+            dc >= 0 && dr >= 0 && dc <= mv.right - mv.left && dr <= mv.bottom - mv.top;
+        const platform::Cell want = moved ? was(mv.left + dc, mv.top + dr) : was(col, row);
+        ASSERT_EQ(r->screen().at(col, row), want)
+            << "(" << col << ", " << row << ") after moving to (" << mv.nl << ", " << mv.nt << ")";
+      }
+  }
+}
+
+// A text written in one go is told to the machine byte by byte with each byte's place, the run
+// broken where it wraps, moves the cursor or rings the bell.
+TEST(Console, WritesAreToldWithTheirPlacesInOrder) {
+  auto r = make_rig();
+  r->m.record_writes = true;
+  r->pc.gotoxy(78, 3);
+  r->pc.cputs("ab\ncd\aef");
+  std::vector<std::tuple<int, int, char>> told;
+  for (const auto& w : r->m.writes) told.emplace_back(w.col, w.row, static_cast<char>(w.ch));
+  EXPECT_EQ(told, (std::vector<std::tuple<int, int, char>>{{78, 3, 'a'},
+                                                           {79, 3, 'b'},
+                                                           {80, 3, '\n'},
+                                                           {80, 4, 'c'},
+                                                           {1, 5, 'd'},
+                                                           {2, 5, '\a'},
+                                                           {2, 5, 'e'},
+                                                           {3, 5, 'f'}}));
+  EXPECT_EQ(r->text(4, 80, 80) + r->text(5, 1, 3), "cdef");
+  EXPECT_EQ(r->m.speaker_log.size(), 1u);
+}
+
+// A format without arguments is still a format, and a text is cut where a formatted one is.
+TEST(Console, FormatWithoutArgumentsIsStillAFormat) {
+  auto r = make_rig();
+  r->pc.gotoxy(1, 1);
+  r->pc.cprintf("100%%");
+  EXPECT_EQ(r->text(1, 1, 5), "100% ");
+  r->pc.gotoxy(1, 2);
+  r->pc.cprintf(  // 300 bytes
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  EXPECT_EQ(r->pc.wherex(), 1 + 255 - 240);  // 255 bytes from (1, 2): three rows and 15 more
+  EXPECT_EQ(r->pc.wherey(), 5);
 }
 
 }  // namespace
