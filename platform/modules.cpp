@@ -105,8 +105,8 @@ void GuardedBackend::sleep(KeyQueue& keys, int ms) {
 void GuardedBackend::present(const Screen& screen, const ShowState& state) {
   guard([&] { machine_->present(screen, state); });
 }
-void GuardedBackend::wrote(int col, int row, uint8_t ch) {
-  guard([&] { machine_->wrote(col, row, ch); });
+void GuardedBackend::wrote(int col, int row, const uint8_t* bytes, int n) {
+  guard([&] { machine_->wrote(col, row, bytes, n); });
 }
 bool GuardedBackend::open_picture() {
   return guard([&] { return machine_->open_picture(); });
@@ -160,8 +160,8 @@ void ForeignBackend::present(const Screen& screen, const ShowState& state) {
   machine_->present(screen, state);
   rethrow();
 }
-void ForeignBackend::wrote(int col, int row, uint8_t ch) {
-  machine_->wrote(col, row, ch);
+void ForeignBackend::wrote(int col, int row, const uint8_t* bytes, int n) {
+  machine_->wrote(col, row, bytes, n);
   rethrow();
 }
 bool ForeignBackend::open_picture() {

@@ -54,7 +54,7 @@ class GuardedBackend final : public Backend {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen& screen, const ShowState& state) override;
-  void wrote(int col, int row, uint8_t ch) override;
+  void wrote(int col, int row, const uint8_t* bytes, int n) override;
   bool open_picture() override;
   void show_picture(const Frame& frame) override;
   void close_picture() override;
@@ -87,7 +87,7 @@ class ForeignBackend final : public Backend {
   void wait(KeyQueue& keys, int64_t until_ms) override;
   void sleep(KeyQueue& keys, int ms) override;
   void present(const Screen& screen, const ShowState& state) override;
-  void wrote(int col, int row, uint8_t ch) override;
+  void wrote(int col, int row, const uint8_t* bytes, int n) override;
   bool open_picture() override;
   void show_picture(const Frame& frame) override;
   void close_picture() override;
