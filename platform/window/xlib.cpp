@@ -15,6 +15,7 @@ namespace {
 
 bool gone = false;
 int (*before)(Display*) = nullptr;
+Display* display = nullptr;
 
 // Xlib ends the program when this returns, so it does not: the game unwinds as from any other
 // end, through SDL's and Xlib's frames, and keeps its recording on the way out.
@@ -27,29 +28,38 @@ int lost(Display*) {
 
 }  // namespace
 
-bool watch() {
+bool watch(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  display = info.info.x11.display;
   before = XSetIOErrorHandler(lost);
   return true;
 }
 
 void unwatch() {
   XSetIOErrorHandler(before);
+  display = nullptr;
 }
 
 bool display_gone() {
   return gone;
 }
 
-bool wait(SDL_Window* window, int wake_fd, int timeout_ms) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  Display* d = info.info.x11.display;
-  if (XEventsQueued(d, QueuedAlready) > 0) return true;
-  XFlush(d);
-  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-  poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
-  return true;
+bool pending() {
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+  return poll(&fd, 1, 0) != 0;
+}
+
+bool wait(int wake_fd, int timeout_ms, bool flush) {
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  if (flush) {
+    XFlush(display);  // which reads what has come
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  }
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  return poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms) != 0 && fds[0].revents != 0;
 }
 
 }  // namespace platform::window::xlib

@@ -8,16 +8,21 @@ struct SDL_Window;
 
 namespace platform::window::xlib {
 
-// Takes over Xlib's handler of a lost connection; true once done.
-bool watch();
+// Takes over Xlib's handler of a lost connection for the display of `window`; false when
+// `window` is not on an X display.
+bool watch(SDL_Window* window);
 // Puts Xlib's earlier handler back.
 void unwatch();
 // True once the display has gone.
 bool display_gone();
 
-// Waits up to `timeout_ms` (-1: without end) for the display of `window` to send something, or
-// for `wake_fd` to be readable, without reading either: SDL reads the events afterwards, once.
-// Returns at once when Xlib already holds events. False when `window` is not on an X display.
-bool wait(SDL_Window* window, int wake_fd, int timeout_ms);
+// Whether the watched display has anything to read: events Xlib holds already (read along
+// with a reply), or bytes on its socket. Without them a look at the events finds nothing.
+bool pending();
+// Waits up to `timeout_ms` (-1: without end) for the watched display to send something, or for
+// `wake_fd` to be readable, without reading either: SDL reads the events afterwards, once.
+// Returns at once when Xlib already holds events. `flush`: first sends what Xlib holds back.
+// True when the display has sent something.
+bool wait(int wake_fd, int timeout_ms, bool flush);
 
 }  // namespace platform::window::xlib
