@@ -157,6 +157,24 @@ void Painter::resample(int x0, int y0, int x1, int y1) {
       const int fx = taps_x_.first[ox], nx = taps_x_.count[ox];
       const uint16_t* wx = &taps_x_.weight[static_cast<size_t>(ox) * taps_x_.most];
       const uint8_t* at = src_.data() + static_cast<size_t>(fy) * sw_ + fx;
+      if (nx == 1) {
+        // Within one source column, as where the window is as wide as the text or wider: the
+        // column's share is all of it, and the rows' shares are the pixel's.
+        bool one = true;
+        for (int j = 1; j < ny && one; ++j) one = at[static_cast<size_t>(j) * sw_] == *at;
+        if (one) {
+          out[ox] = colours_[*at];
+          continue;
+        }
+        uint32_t even = 0x00800080, odd = 0x00800080;
+        for (int j = 0; j < ny; ++j) {
+          const uint32_t c = colours_[at[static_cast<size_t>(j) * sw_]];
+          even += (c & 0x00FF00FF) * wy[j];
+          odd += (c >> 8 & 0x00FF00FF) * wy[j];
+        }
+        out[ox] = (even >> 8 & 0x00FF00FF) | (odd & 0xFF00FF00);
+        continue;
+      }
       // Most pixels take from one colour only: the inside of a glyph's stroke, the paper.
       bool one = true;
       for (int j = 0; j < ny && one; ++j)
