@@ -132,11 +132,13 @@ void Window::close() {
     surface_ = shadow_ = nullptr;
     return;
   }
-  if (xlib_handler_) xlib::unwatch();
-  xlib_handler_ = false;
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
+  if (x_image_) SDL_FreeSurface(surface_);
+  x_image_ = false;
   surface_ = nullptr;
+  if (xlib_handler_) xlib::unwatch();
+  xlib_handler_ = false;
   if (window_) SDL_DestroyWindow(window_);
   if (window_ || SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -208,7 +210,12 @@ void Window::on_event(const SDL_Event& e) {
       new_surface();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (surface_) SDL_UpdateWindowSurface(window_);
+      if (x_image_) {
+        const SDL_Rect all = {0, 0, surface_->w, surface_->h};
+        xlib::put_image(&all, 1);
+      } else if (surface_) {
+        SDL_UpdateWindowSurface(window_);
+      }
       break;
     default:
       break;
@@ -317,6 +324,11 @@ void Window::show(const Rect* rects, int n) {
     r[k] = {rects[k].x, rects[k].y, rects[k].w, rects[k].h};
     if (shadow_) SDL_BlitSurface(shadow_, &r[k], surface_, &r[k]);
   }
+  if (x_image_) {
+    xlib::put_image(r, n);
+    updates_.fetch_add(1, std::memory_order_release);
+    return;
+  }
   // A window whose size changed since the last look at its events needs new pixels first;
   // they are drawn whole and sent once more.
   if (SDL_UpdateWindowSurfaceRects(window_, r, n) != 0 && !renewing_) {
@@ -331,7 +343,24 @@ void Window::show(const Rect* rects, int n) {
 void Window::new_surface() {
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
-  surface_ = SDL_GetWindowSurface(window_);
+  if (x_image_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  x_image_ = false;
+  // On X the window keeps its pixels where the server reads them itself: SDL's own would have
+  // it wait for the server after every change it sends.
+  if (xlib_handler_ && !x_refused_) {
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    const xlib::Pixels p = xlib::open_image(w, h);
+    if (p.px)
+      surface_ = SDL_CreateRGBSurfaceFrom(p.px, w, h, 32, p.pitch, p.red, p.green, p.blue, 0);
+    x_image_ = surface_ != nullptr;
+    if (!x_image_) {
+      xlib::close_image();
+      x_refused_ = true;  // SDL's way from here on
+    }
+  }
+  if (!surface_) surface_ = SDL_GetWindowSurface(window_);
   flush_ = true;
   if (!surface_) return;
   width_ = surface_->w;

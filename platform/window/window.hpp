@@ -89,6 +89,8 @@ class Window : public Backend {
   Speaker* speaker_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's own pixels
+  bool x_image_ = false;            // kept by the window itself, shared with the X server
+  bool x_refused_ = false;          // the X server cannot share them: SDL keeps them
   SDL_Surface* shadow_ = nullptr;   // drawn into where the window's pixels are not 32 bits
   bool renewing_ = false;
   bool xlib_handler_ = false;  // the window watches Xlib's connection to the display

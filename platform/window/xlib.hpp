@@ -4,7 +4,10 @@
 // game's recording. Watched, it prints one line and ends the game as closing the window does,
 // and the display is not touched again.
 
+#include <cstdint>
+
 struct SDL_Window;
+struct SDL_Rect;
 
 namespace platform::window::xlib {
 
@@ -15,6 +18,21 @@ bool watch(SDL_Window* window);
 void unwatch();
 // True once the display has gone.
 bool display_gone();
+
+// The window's pixels in memory shared with the server, so that sending a change costs a short
+// request, with no wait for the server: 32 bits a pixel, `pitch` bytes a row, the colours where
+// the masks say.
+struct Pixels {
+  uint32_t* px = nullptr;
+  int pitch = 0;
+  uint32_t red = 0, green = 0, blue = 0;
+};
+// Makes them for a window of `w` x `h` (the last ones go); none (px null) where the server
+// cannot share memory with the program or draws in other than 32 bits.
+Pixels open_image(int w, int h);
+// Sends `rects` of them to the window.
+void put_image(const SDL_Rect* rects, int n);
+void close_image();
 
 // Whether the watched display has anything to read: events Xlib holds already (read along
 // with a reply), or bytes on its socket. Without them a look at the events finds nothing.
