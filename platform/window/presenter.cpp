@@ -30,15 +30,28 @@ bool Presenter::take(const Screen& screen, const ShowState& state) {
     return false;
   screen_seen_ = &screen;
   version_seen_ = screen.version();
-  cursor_col_ = screen.cursor_x();
-  cursor_row_ = screen.cursor_y();
-  line_input_ = state.line_input;
-  cursor_ink_ = cursor_ink(screen, state);
-  blinks_ = false;
+  const int ink = cursor_ink(screen, state);
+  // A game that writes again what it showed already (a clock at each of its ticks) changes
+  // nothing to draw.
+  bool changed = !current_ || cursor_col_ != screen.cursor_x() ||
+                 cursor_row_ != screen.cursor_y() || line_input_ != state.line_input ||
+                 cursor_ink_ != ink;
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
       const Cell cell = screen.at(c + 1, r + 1);
+      if (cell == cells_[r][c]) continue;
       cells_[r][c] = cell;
+      changed = true;
+    }
+  if (!changed) return false;
+  cursor_col_ = screen.cursor_x();
+  cursor_row_ = screen.cursor_y();
+  line_input_ = state.line_input;
+  cursor_ink_ = ink;
+  blinks_ = false;
+  for (int r = 0; r < kRows && !blinks_; ++r)
+    for (int c = 0; c < kCols && !blinks_; ++c) {
+      const Cell cell = cells_[r][c];
       if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
         for (int y = 0; y < Font::kHeight && !blinks_; ++y) blinks_ = cell_row(font_, cell.ch, y);
     }
