@@ -89,6 +89,19 @@ int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
   return n;
 }
 
+bool Presenter::due(int64_t now_ms) const {
+  if (!current_) return false;
+  const int64_t phase = phase_at(now_ms);
+  if (phase == phase_drawn_) return false;
+  if (phase_drawn_ < 0) return true;
+  // Only a cursor that shows toggles, and only glyphs that blink turn: with neither, a new
+  // phase changes no pixel.
+  const bool cursor = cursor_ink_ >= 0 && phase % 2 != phase_drawn_ % 2;
+  constexpr int kPerBlink = kBlinkFrames / kCursorFrames;
+  const bool blink = blinks_ && phase / kPerBlink % 2 != phase_drawn_ / kPerBlink % 2;
+  return cursor || blink;
+}
+
 int64_t Presenter::next_change(int64_t now_ms) const {
   if (!current_) return -1;
   const int64_t phase = phase_at(now_ms);

@@ -23,8 +23,8 @@ class Presenter {
   // drew before; puts into `rows` where each row of changed cells is (at most kRows) and
   // returns how many there are.
   int draw(int64_t now_ms, Painter& painter, Rect* rows);
-  // True when blinking or the cursor changed since the last draw.
-  bool due(int64_t now_ms) const { return current_ && phase_at(now_ms) != phase_drawn_; }
+  // True when blinking or the cursor changed what shows since the last draw.
+  bool due(int64_t now_ms) const;
   // When blinking or the cursor next changes what shows; -1 when nothing would change.
   int64_t next_change(int64_t now_ms) const;
 
