@@ -24,6 +24,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// For the sanitizer's leak check: what the system's libraries keep until the process ends (SDL's
+// X11 driver has D-Bus and Xlib keep some) is not the program's to give back.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
+
 namespace {
 
 using platform::KeyQueue;
