@@ -58,6 +58,11 @@ class Presenter {
   bool shown_valid_ = false;
   int64_t phase_drawn_ = -1;
   bool blinks_ = false;  // a glyph that blinks shows on the screen
+  // Rows (0-based) whose cells or cursor changed since the last draw, and those that hold a
+  // cell with the blink bit.
+  bool row_dirty_[kRows] = {};
+  bool row_blinks_[kRows] = {};
+  void mark_row(int row);  // 1-based, as the cursor's
 };
 
 }  // namespace platform::window
