@@ -148,15 +148,44 @@ void Painter::source(Source kind) {
   taps_y_ = box(sh_, std::max(area_.h, 1));
 }
 
+// An output pixel within one source column: the column's share is all of it, and the rows'
+// shares are the pixel's.
+uint32_t Painter::column(const uint8_t* at, int ny, const uint16_t* wy) const {
+  bool one = true;
+  for (int j = 1; j < ny && one; ++j) one = at[static_cast<size_t>(j) * sw_] == *at;
+  if (one) return colours_[*at];
+  uint32_t even = 0x00800080, odd = 0x00800080;
+  for (int j = 0; j < ny; ++j) {
+    const uint32_t c = colours_[at[static_cast<size_t>(j) * sw_]];
+    even += (c & 0x00FF00FF) * wy[j];
+    odd += (c >> 8 & 0x00FF00FF) * wy[j];
+  }
+  return (even >> 8 & 0x00FF00FF) | (odd & 0xFF00FF00);
+}
+
 void Painter::resample(int x0, int y0, int x1, int y1) {
+  // The text at its own width in a window as wide: output column i is source column i.
+  const bool same_width = sw_ == area_.w;
   for (int oy = y0; oy < y1; ++oy) {
     uint32_t* out = px_ + static_cast<size_t>(area_.y + oy) * pitch_ + area_.x;
     const int fy = taps_y_.first[oy], ny = taps_y_.count[oy];
     const uint16_t* wy = &taps_y_.weight[static_cast<size_t>(oy) * taps_y_.most];
+    const uint8_t* row = src_.data() + static_cast<size_t>(fy) * sw_;
+    if (same_width) {
+      if (ny == 1)
+        for (int ox = x0; ox < x1; ++ox) out[ox] = colours_[row[ox]];
+      else
+        for (int ox = x0; ox < x1; ++ox) out[ox] = column(row + ox, ny, wy);
+      continue;
+    }
     for (int ox = x0; ox < x1; ++ox) {
       const int fx = taps_x_.first[ox], nx = taps_x_.count[ox];
       const uint16_t* wx = &taps_x_.weight[static_cast<size_t>(ox) * taps_x_.most];
-      const uint8_t* at = src_.data() + static_cast<size_t>(fy) * sw_ + fx;
+      const uint8_t* at = row + fx;
+      if (nx == 1) {
+        out[ox] = column(at, ny, wy);
+        continue;
+      }
       // Most pixels take from one colour only: the inside of a glyph's stroke, the paper.
       bool one = true;
       for (int j = 0; j < ny && one; ++j)

@@ -82,6 +82,7 @@ class Painter {
   enum class Source { kNone, kText, kPicture };
   void source(Source kind);
   void resample(int x0, int y0, int x1, int y1);
+  uint32_t column(const uint8_t* at, int ny, const uint16_t* wy) const;
   Rect cell_sharp(const Font& font, int col, int row, const Look& look);
 
   Scaling scaling_;

@@ -17,7 +17,16 @@ int64_t phase_start_ms(int64_t phase) {
   return (frame * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
 }
 
+// Whether blinking glyphs show in a phase of the cursor's (not negative).
+bool blink_phase(int64_t phase) {
+  return phase / (kBlinkFrames / kCursorFrames) % 2 == 0;
+}
+
 }  // namespace
+
+void Presenter::mark_row(int row) {
+  if (row >= 1 && row <= kRows) row_dirty_[row - 1] = true;
+}
 
 int64_t Presenter::phase_at(int64_t ms) {
   return ms * kFramesPerSecond / 1000 / kCursorFrames;
@@ -30,18 +39,41 @@ bool Presenter::take(const Screen& screen, const ShowState& state) {
     return false;
   screen_seen_ = &screen;
   version_seen_ = screen.version();
-  cursor_col_ = screen.cursor_x();
-  cursor_row_ = screen.cursor_y();
-  line_input_ = state.line_input;
-  cursor_ink_ = cursor_ink(screen, state);
-  blinks_ = false;
+  const int ink = cursor_ink(screen, state);
+  // A game that writes again what it showed already (a clock at each of its ticks) changes
+  // nothing to draw.
+  bool changed = !current_ || cursor_col_ != screen.cursor_x() ||
+                 cursor_row_ != screen.cursor_y() || line_input_ != state.line_input ||
+                 cursor_ink_ != ink;
+  if (changed) {
+    // The rows the cursor leaves and comes to.
+    mark_row(cursor_row_);
+    mark_row(screen.cursor_y());
+  }
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
       const Cell cell = screen.at(c + 1, r + 1);
+      if (cell == cells_[r][c]) continue;
       cells_[r][c] = cell;
-      if ((cell.attr & kBlink) && (cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
+      changed = true;
+      row_dirty_[r] = true;
+    }
+  if (!changed) return false;
+  cursor_col_ = screen.cursor_x();
+  cursor_row_ = screen.cursor_y();
+  line_input_ = state.line_input;
+  cursor_ink_ = ink;
+  blinks_ = false;
+  for (int r = 0; r < kRows; ++r) {
+    row_blinks_[r] = false;
+    for (int c = 0; c < kCols; ++c) {
+      const Cell cell = cells_[r][c];
+      if (!(cell.attr & kBlink)) continue;
+      row_blinks_[r] = true;
+      if ((cell.attr & 0x0F) != ((cell.attr >> 4) & 7))
         for (int y = 0; y < Font::kHeight && !blinks_; ++y) blinks_ = cell_row(font_, cell.ch, y);
     }
+  }
   current_ = true;
   return true;
 }
@@ -49,10 +81,18 @@ bool Presenter::take(const Screen& screen, const ShowState& state) {
 int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
   if (!current_) return 0;
   const int64_t phase = phase_at(now_ms);
-  const bool blink_on = (phase / (kBlinkFrames / kCursorFrames)) % 2 == 0;
+  const bool blink_on = blink_phase(phase);
   const bool cursor_on = phase % 2 == 0 && cursor_ink_ >= 0;
+  // Only the rows where something changed are looked at: cells the game wrote, the cursor's
+  // way, and blinking when it turned.
+  const bool blink_turned = phase_drawn_ < 0 || blink_phase(phase) != blink_phase(phase_drawn_);
+  const bool cursor_turned = phase_drawn_ < 0 || phase % 2 != phase_drawn_ % 2;
   int n = 0;
   for (int r = 0; r < kRows; ++r) {
+    const bool look_at = !shown_valid_ || row_dirty_[r] || (blink_turned && row_blinks_[r]) ||
+                         (cursor_turned && r + 1 == cursor_row_);
+    row_dirty_[r] = false;
+    if (!look_at) continue;
     int first = -1, last = -1;
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = cells_[r][c];
@@ -74,6 +114,18 @@ int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
   shown_valid_ = true;
   phase_drawn_ = phase;
   return n;
+}
+
+bool Presenter::due(int64_t now_ms) const {
+  if (!current_) return false;
+  const int64_t phase = phase_at(now_ms);
+  if (phase == phase_drawn_) return false;
+  if (phase_drawn_ < 0) return true;
+  // Only a cursor that shows toggles, and only glyphs that blink turn: with neither, a new
+  // phase changes no pixel.
+  const bool cursor = cursor_ink_ >= 0 && phase % 2 != phase_drawn_ % 2;
+  const bool blink = blinks_ && blink_phase(phase) != blink_phase(phase_drawn_);
+  return cursor || blink;
 }
 
 int64_t Presenter::next_change(int64_t now_ms) const {

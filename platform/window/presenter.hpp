@@ -23,8 +23,8 @@ class Presenter {
   // drew before; puts into `rows` where each row of changed cells is (at most kRows) and
   // returns how many there are.
   int draw(int64_t now_ms, Painter& painter, Rect* rows);
-  // True when blinking or the cursor changed since the last draw.
-  bool due(int64_t now_ms) const { return current_ && phase_at(now_ms) != phase_drawn_; }
+  // True when blinking or the cursor changed what shows since the last draw.
+  bool due(int64_t now_ms) const;
   // When blinking or the cursor next changes what shows; -1 when nothing would change.
   int64_t next_change(int64_t now_ms) const;
 
@@ -58,6 +58,11 @@ class Presenter {
   bool shown_valid_ = false;
   int64_t phase_drawn_ = -1;
   bool blinks_ = false;  // a glyph that blinks shows on the screen
+  // Rows (0-based) whose cells or cursor changed since the last draw, and those that hold a
+  // cell with the blink bit.
+  bool row_dirty_[kRows] = {};
+  bool row_blinks_[kRows] = {};
+  void mark_row(int row);  // 1-based, as the cursor's
 };
 
 }  // namespace platform::window

@@ -23,6 +23,9 @@ constexpr int kKeyRoom = 255;
 // A key held back for room in the keyboard buffer is looked at again this often.
 constexpr int kBlockedRetryMs = 10;
 
+// How long after the display last sent something the window keeps looking at its events.
+constexpr int kSettleMs = 250;
+
 int64_t steady_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -97,7 +100,7 @@ bool Window::start(std::string& error) {
     close();
     return false;
   }
-  if (driver && std::strcmp(driver, "x11") == 0) xlib_handler_ = xlib::watch();
+  if (driver && std::strcmp(driver, "x11") == 0) xlib_handler_ = xlib::watch(window_);
   SDL_SetWindowMinimumSize(window_, 720 / 2, 540 / 2);
   for (uint32_t type : kUnwanted) SDL_EventState(type, SDL_DISABLE);
   SDL_StartTextInput();
@@ -129,11 +132,13 @@ void Window::close() {
     surface_ = shadow_ = nullptr;
     return;
   }
-  if (xlib_handler_) xlib::unwatch();
-  xlib_handler_ = false;
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
+  if (x_image_) SDL_FreeSurface(surface_);
+  x_image_ = false;
   surface_ = nullptr;
+  if (xlib_handler_) xlib::unwatch();
+  xlib_handler_ = false;
   if (window_) SDL_DestroyWindow(window_);
   if (window_ || SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -153,12 +158,7 @@ int64_t Window::calendar_seconds() {
 
 void Window::take_events(KeyQueue& keys) {
   if (xlib::display_gone()) throw Exit{1};
-  // Once a wake is enough: within the same millisecond the display has had no time to send
-  // more, and a wait that just ended has read what came.
-  if (const int64_t now = now_ms(); now != pumped_ms_) {
-    SDL_PumpEvents();
-    pumped_ms_ = now;
-  }
+  pump();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) > 0) on_event(e);
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_LASTEVENT) > 0) on_event(e);
@@ -181,6 +181,25 @@ void Window::take_events(KeyQueue& keys) {
   }
 }
 
+void Window::pump() {
+  // Once a wake is enough: the game asks for keys many times a wake, and within the same
+  // millisecond the display has had no time to send more; a wait that ends looks again.
+  const int64_t now = now_ms();
+  if (now == pumped_ms_) return;
+  pumped_ms_ = now;
+  if (xlib_handler_) {
+    // On X, a look at the events when the display sent nothing would only read its socket in
+    // vain, several times over. SDL finishes some of its work for events a while after they
+    // came (a change of focus, 200 ms on): for as long, every wake looks.
+    if (xlib::pending())
+      pump_until_ms_ = now + kSettleMs;
+    else if (now > pump_until_ms_)
+      return;
+    flush_ = true;
+  }
+  SDL_PumpEvents();
+}
+
 void Window::on_event(const SDL_Event& e) {
   if (e.type == SDL_QUIT) throw Exit{1};
   if (e.type != SDL_WINDOWEVENT) return;
@@ -191,7 +210,12 @@ void Window::on_event(const SDL_Event& e) {
       new_surface();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (surface_) SDL_UpdateWindowSurface(window_);
+      if (x_image_) {
+        const SDL_Rect all = {0, 0, surface_->w, surface_->h};
+        xlib::put_image(&all, 1);
+      } else if (surface_) {
+        SDL_UpdateWindowSurface(window_);
+      }
       break;
     default:
       break;
@@ -244,6 +268,7 @@ int64_t Window::next_change(int64_t now) const {
 void Window::idle(int64_t now, int64_t until_ms) {
   int64_t t = next_change(now);
   if (until_ms >= 0 && (t < 0 || until_ms < t)) t = until_ms;
+  if (xlib_handler_ && pump_until_ms_ > now && (t < 0 || pump_until_ms_ < t)) t = pump_until_ms_;
   if (t >= 0 && t <= now) return;
   if (blocked_) {
     // The queued key stays SDL's until the game makes room for it; only time moves on here.
@@ -256,8 +281,13 @@ void Window::idle(int64_t now, int64_t until_ms) {
   // twice over before it sleeps, and the next look for keys reads them once more.
   SDL_Event e;
   if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
-  if (xlib_handler_ && xlib::wait(window_, signals::wake_fd(), wait)) {
-    pumped_ms_ = -1;
+  if (xlib_handler_) {
+    // Only what SDL may have left unsent needs flushing: a flush reads the socket too.
+    const bool sent = xlib::wait(signals::wake_fd(), wait, flush_);
+    flush_ = false;
+    // A wait that found the display quiet has looked already.
+    const int64_t after = now_ms();
+    pumped_ms_ = sent || after <= pump_until_ms_ ? -1 : after;
     return;
   }
   SDL_WaitEventTimeout(nullptr, wait);
@@ -294,6 +324,11 @@ void Window::show(const Rect* rects, int n) {
     r[k] = {rects[k].x, rects[k].y, rects[k].w, rects[k].h};
     if (shadow_) SDL_BlitSurface(shadow_, &r[k], surface_, &r[k]);
   }
+  if (x_image_) {
+    xlib::put_image(r, n);
+    updates_.fetch_add(1, std::memory_order_release);
+    return;
+  }
   // A window whose size changed since the last look at its events needs new pixels first;
   // they are drawn whole and sent once more.
   if (SDL_UpdateWindowSurfaceRects(window_, r, n) != 0 && !renewing_) {
@@ -308,7 +343,25 @@ void Window::show(const Rect* rects, int n) {
 void Window::new_surface() {
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
-  surface_ = SDL_GetWindowSurface(window_);
+  if (x_image_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  x_image_ = false;
+  // On X the window keeps its pixels where the server reads them itself: SDL's own would have
+  // it wait for the server after every change it sends.
+  if (xlib_handler_ && !x_refused_) {
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    const xlib::Pixels p = xlib::open_image(w, h);
+    if (p.px)
+      surface_ = SDL_CreateRGBSurfaceFrom(p.px, w, h, 32, p.pitch, p.red, p.green, p.blue, 0);
+    x_image_ = surface_ != nullptr;
+    if (!x_image_) {
+      xlib::close_image();
+      x_refused_ = true;  // SDL's way from here on
+    }
+  }
+  if (!surface_) surface_ = SDL_GetWindowSurface(window_);
+  flush_ = true;
   if (!surface_) return;
   width_ = surface_->w;
   height_ = surface_->h;
@@ -341,6 +394,7 @@ void Window::new_surface() {
 
 void Window::toggle_fullscreen() {
   SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  flush_ = true;
 }
 
 bool Window::fullscreen() const {
@@ -387,6 +441,7 @@ void Window::close_picture() {
 
 void Window::title(const char* text) {
   if (window_) SDL_SetWindowTitle(window_, text);
+  flush_ = true;
 }
 
 void Window::bell() {

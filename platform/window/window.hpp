@@ -69,6 +69,8 @@ class Window : public Backend {
   // Takes what SDL has queued: window events and signals first, then keys for as long as the
   // keyboard buffer has room for them (the rest wait in SDL's queue).
   void take_events(KeyQueue& keys);
+  // Has SDL read the display's events, where there may be some.
+  void pump();
   void on_event(const SDL_Event& e);
   void take_signal();
   // Ends the beep and redraws the cells whose blinking or cursor changed, when due.
@@ -87,6 +89,8 @@ class Window : public Backend {
   Speaker* speaker_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's own pixels
+  bool x_image_ = false;            // kept by the window itself, shared with the X server
+  bool x_refused_ = false;          // the X server cannot share them: SDL keeps them
   SDL_Surface* shadow_ = nullptr;   // drawn into where the window's pixels are not 32 bits
   bool renewing_ = false;
   bool xlib_handler_ = false;  // the window watches Xlib's connection to the display
@@ -95,9 +99,13 @@ class Window : public Backend {
   KeyReader reader_;
   uint32_t wake_event_ = 0;
   bool blocked_ = false;  // a key waits in SDL's queue for room in the keyboard buffer
-  // When SDL last read the display's events: the game asks for keys many times a wake, and
-  // each read costs several calls to the server's socket.
+  // When the window last looked at the display's events: each look costs calls to the
+  // server's socket.
   int64_t pumped_ms_ = -1;
+  // On X: until when every look reads the events, and whether SDL may have left requests
+  // unsent since the last wait.
+  int64_t pump_until_ms_ = 0;
+  bool flush_ = true;
   int64_t start_ms_;
   int64_t beep_end_ms_ = -1;
   std::atomic<int64_t> updates_{0};

@@ -1,0 +1,157 @@
+// The window on a real X server, an Xvfb of the test's own: what the server shows is what the
+// window drew, at its first size, after blinking and after a resize; and a key typed on the
+// server reaches the game after the window has long been quiet.
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "rig.hpp"
+#include "window/window_rig.hpp"
+
+// Last: Xlib's macros (None, Status) would rename what the others declare.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// For the sanitizer's leak check: what the system's libraries keep until the process ends (SDL's
+// X11 driver has D-Bus and Xlib keep some) is not the program's to give back.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
+
+namespace {
+
+using platform::KeyQueue;
+using platform::ShowState;
+using test::ClockedWindow;
+
+class OnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server_ = fork();
+    ASSERT_GE(server_, 0);
+    if (server_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    pollfd p = {fds[0], POLLIN, 0};
+    char number[16] = {};
+    const bool told = poll(&p, 1, 10000) == 1 && read(fds[0], number, sizeof number - 1) > 0;
+    close(fds[0]);
+    ASSERT_TRUE(told) << "Xvfb did not start";
+    const std::string name = std::string(":") + std::to_string(std::atoi(number));
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    x_ = XOpenDisplay(name.c_str());
+    ASSERT_NE(x_, nullptr);
+  }
+
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+    unsetenv("DISPLAY");
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  std::unique_ptr<ClockedWindow> open_window() {
+    auto w = std::make_unique<ClockedWindow>(test::system_font(), nullptr,
+                                             platform::window::Scaling::kSharp);
+    std::string error;
+    EXPECT_TRUE(w->start(error)) << error;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(w->sdl_window(), &info));
+    id_ = info.info.x11.window;
+    return w;
+  }
+
+  // Lets the window take what the server sent for a while, its clock moving `step` at a time.
+  static void run(ClockedWindow& w, KeyQueue& keys, int step = 5, int times = 40) {
+    for (int k = 0; k < times && keys.empty(); ++k) {
+      w.clock += step;
+      w.poll(keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // The pixels of the window's area on the server that differ from what the window drew.
+  int differing(const ClockedWindow& w) {
+    XSync(x_, False);
+    XImage* img = XGetImage(x_, id_, 0, 0, static_cast<unsigned>(w.width()),
+                            static_cast<unsigned>(w.height()), AllPlanes, ZPixmap);
+    if (!img) return -1;
+    int n = 0;
+    for (int y = 0; y < w.height(); ++y)
+      for (int x = 0; x < w.width(); ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) != w.pixel(x, y);
+    XDestroyImage(img);
+    return n;
+  }
+
+  pid_t server_ = -1;
+  Display* x_ = nullptr;
+  ::Window id_ = 0;
+};
+
+// The title, with its blinking smileys: the window's pixels are those the server shows.
+TEST_F(OnXvfb, TheServerShowsWhatTheWindowDrew) {
+  auto r = test::make_rig();
+  r->m.clock_limit_ms = 700;
+  r->until_exit([&] { r->g.opening(); });
+  auto w = open_window();
+  KeyQueue keys;
+  w->present(r->screen(), ShowState{});
+  run(*w, keys);
+  const int64_t shown_at = w->clock;
+  EXPECT_EQ(differing(*w), 0) << "at the first size";
+  // The blinking turns over long after the server last sent anything: the window then sends
+  // the change on its own.
+  for (int k = 0; k < 20; ++k)
+    if (w->clock - shown_at < 300 || test::blink_shows(w->clock) == test::blink_shows(shown_at))
+      run(*w, keys, 60, 1);
+  ASSERT_NE(test::blink_shows(shown_at), test::blink_shows(w->clock));
+  EXPECT_EQ(differing(*w), 0) << "after the blinking turned";
+  SDL_SetWindowSize(w->sdl_window(), 900, 600);
+  for (int k = 0; k < 100 && w->width() != 900; ++k) run(*w, keys, 5, 1);
+  ASSERT_EQ(w->width(), 900);
+  ASSERT_EQ(w->height(), 600);
+  run(*w, keys);
+  EXPECT_EQ(differing(*w), 0) << "after a resize";
+}
+
+TEST_F(OnXvfb, AKeyTypedOnTheServerReachesTheGameAfterALongQuiet) {
+  auto w = open_window();
+  KeyQueue keys;
+  run(*w, keys);
+  // Long past the window's last events: it looks at them only when the server sends more.
+  run(*w, keys, 100, 20);
+  XSetInputFocus(x_, id_, RevertToParent, CurrentTime);
+  XSync(x_, False);
+  ASSERT_EQ(std::system("xdotool key a"), 0);
+  run(*w, keys, 5, 200);
+  ASSERT_FALSE(keys.empty()) << "the key did not come";
+  EXPECT_EQ(keys.pop(), 'a');
+}
+
+}  // namespace
