@@ -100,11 +100,23 @@ var gorvel = (function () {
   g.keysWaiting = function () {
     return queue.length;
   };
-  g.wait = function (ms, keyEnds) {
+  // The game's wait: until a key (when `keyEnds`) or `ms` from now (never when negative). The
+  // screen's blinking meanwhile is tended without waking the game: first `tendMs` from now,
+  // then as the module says.
+  let tendTimer = null;
+  function tend() {
+    tendTimer = null;
+    const next = Module._web_tend();
+    if (next >= 0) tendTimer = setTimeout(tend, next);
+  }
+  g.wait = function (ms, keyEnds, tendMs) {
+    if (tendMs >= 0) tendTimer = setTimeout(tend, tendMs);
     return new Promise(function (resolve) {
       let timer = null;
       const done = function () {
         if (timer !== null) clearTimeout(timer);
+        if (tendTimer !== null) clearTimeout(tendTimer);
+        tendTimer = null;
         if (waiter === done) waiter = null;
         resolve();
       };
@@ -153,32 +165,22 @@ var gorvel = (function () {
 
   // The view is the source enlarged by whole numbers without smoothing, to at least the size
   // it is shown at; the browser then shows it smoothly at that size, at 4:3 on the page's
-  // black. Only what changed is enlarged again.
-  let drawPending = false;
-  let dirty = [];     // the source's rectangles changed since the last draw
-  let whole = true;   // all of it
-  function schedule() {
-    if (!drawPending) {
-      drawPending = true;
+  // black. A frame puts on the canvas only what changed since the last; a frame in which
+  // nothing changed is not asked for.
+  let framePending = false;
+  let whole = true;     // the view is new: all of the source goes on it
+  let placed = false;   // the view's size and place fit the page
+  let kx = 1, ky = 1;
+  let image = null;     // the module's pixels as an ImageData, in place in its memory
+  function frame() {
+    if (!framePending) {
+      framePending = true;
       requestAnimationFrame(draw);
     }
   }
-  g.show = function (px, w, h, x, y, dw, dh) {
-    // When the first screen came, from the page's start (the benchmark reads it).
-    if (g.firstFrame === undefined) g.firstFrame = performance.now();
-    if (source.width !== w || source.height !== h) {
-      source.width = w;
-      source.height = h;
-      whole = true;
-    }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, px, w * h * 4);
-    sourceCtx.putImageData(new ImageData(bytes, w, h), 0, 0, x, y, dw, dh);
-    dirty.push([x, y, dw, dh]);
-    schedule();
-  };
+  g.changed = frame;
 
-  function draw() {
-    drawPending = false;
+  function place() {
     const dpr = window.devicePixelRatio || 1;
     const W = screenBox.clientWidth, H = screenBox.clientHeight;
     let aw = W, ah = W * 3 / 4;
@@ -186,8 +188,8 @@ var gorvel = (function () {
       ah = H;
       aw = H * 4 / 3;
     }
-    const kx = Math.max(1, Math.ceil(aw * dpr / source.width));
-    const ky = Math.max(1, Math.ceil(ah * dpr / source.height));
+    kx = Math.max(1, Math.ceil(aw * dpr / source.width));
+    ky = Math.max(1, Math.ceil(ah * dpr / source.height));
     if (view.width !== source.width * kx || view.height !== source.height * ky) {
       view.width = source.width * kx;
       view.height = source.height * ky;
@@ -198,15 +200,53 @@ var gorvel = (function () {
     style.height = ah + 'px';
     style.left = (W - aw) / 2 + 'px';
     style.top = (H - ah) / 2 + 'px';
-    const rects = whole ? [[0, 0, source.width, source.height]] : dirty;
-    whole = false;
-    dirty = [];
+    placed = true;
+  }
+
+  function draw() {
+    framePending = false;
+    if (!g.running) return;  // the module is not there yet
+    const at = Module._web_take_changes();
+    if (!at) return;
+    const h32 = HEAP32, i = at >> 2;
+    const px = h32[i] >>> 0, w = h32[i + 1], h = h32[i + 2], n = h32[i + 3];
+    if (px === 0) return;
+    // When the first screen showed, from the page's start (the benchmark reads it).
+    if (g.firstFrame === undefined) g.firstFrame = performance.now();
+    if (source.width !== w || source.height !== h) {
+      source.width = w;
+      source.height = h;
+      placed = false;
+    }
+    // The module's memory can grow, which makes a new buffer of it.
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== px ||
+        image.width !== w || image.height !== h)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, px, w * h * 4), w, h);
+    for (let k = 0; k < n; ++k) {
+      const r = i + 4 + 4 * k;
+      sourceCtx.putImageData(image, 0, 0, h32[r], h32[r + 1], h32[r + 2], h32[r + 3]);
+    }
+    if (!placed) place();
     const ctx = view.getContext('2d');
     ctx.imageSmoothingEnabled = false;
-    for (const [x, y, w, h] of rects) ctx.drawImage(source, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
+    if (whole) {
+      whole = false;
+      ctx.drawImage(source, 0, 0, w, h, 0, 0, w * kx, h * ky);
+      return;
+    }
+    for (let k = 0; k < n; ++k) {
+      const r = i + 4 + 4 * k;
+      const x = h32[r], y = h32[r + 1], rw = h32[r + 2], rh = h32[r + 3];
+      ctx.drawImage(source, x, y, rw, rh, x * kx, y * ky, rw * kx, rh * ky);
+    }
   }
+  // The frame asked for, drawn now (for the tests, which read the canvas back).
+  g.drawPending = function () {
+    if (framePending) draw();
+  };
   new ResizeObserver(function () {
-    schedule();
+    placed = false;
+    frame();
   }).observe(screenBox);
 
   function toggleFullscreen() {

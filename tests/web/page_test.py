@@ -175,6 +175,7 @@ class Page(unittest.TestCase):
     def canvas(self):
         """The canvas's own pixels (the VGA's) and the screen they show, read in one go."""
         got = self.js("""
+          gorvel.drawPending();
           const c = gorvel.source, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
           let s = '';
           for (let i = 0; i < d.length; i += 4)
