@@ -179,7 +179,9 @@ void Page::tend(int64_t now) {
     beep_end_ms_ = -1;
     if (bell_) bell_->off();
   }
-  if (!picture_open_ && presenter_.due(now)) draw_text();
+  // A new phase of blinking changes nothing where nothing blinks and no cursor shows: the
+  // cells are not compared again for it.
+  if (!picture_open_ && presenter_.due(now) && presenter_.next_change(now) >= 0) draw_text();
 }
 
 void Page::present(const Screen& screen, const ShowState& state) {
