@@ -250,7 +250,23 @@ class Page(unittest.TestCase):
         self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)), 'the menu')
         self.assert_as_drawn('the menu')
 
-    def test_the_view_is_four_by_three_sharp_on_black(self):
+    def test_without_a_worker_for_the_canvas_the_page_draws_it_the_same(self):
+        # A browser that cannot hand a canvas to a worker: the page draws the view itself.
+        self.no_worker = self.browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+            'source': 'delete HTMLCanvasElement.prototype.transferControlToOffscreen;'})['identifier']
+        try:
+            self.setUp()
+            self.assertTrue(self.js("return !!document.getElementById('view').getContext('2d')"),
+                            'the page draws the view itself')
+            self.assert_as_drawn('the title')
+            self.keys('x')
+            self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)),
+                          'the menu')
+            self.assert_as_drawn('the menu')
+        finally:
+            self.browser.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                         {'identifier': self.no_worker})
+
         for size in ((1024, 800), (1920, 1050), (600, 500)):
             with self.subTest(window=size):
                 self.browser.set_window_size(*size)
