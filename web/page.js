@@ -103,20 +103,23 @@ var gorvel = (function () {
     const next = Module._web_tend();
     if (next >= 0) tendTimer = setTimeout(tend, next);
   }
-  g.wait = function (ms, keyEnds, tendMs) {
+  g.wait = function (ms, keyEnds, tendMs, wake) {
     if (tendMs >= 0) tendTimer = setTimeout(tend, tendMs);
-    return new Promise(function (resolve) {
-      let timer = null;
-      const done = function () {
-        if (timer !== null) clearTimeout(timer);
-        if (tendTimer !== null) clearTimeout(tendTimer);
-        tendTimer = null;
-        if (waiter === done) waiter = null;
-        resolve();
-      };
-      if (keyEnds) waiter = done;
-      if (ms >= 0) timer = setTimeout(done, ms);
-    });
+    let timer = null;
+    const done = function () {
+      if (timer !== null) clearTimeout(timer);
+      if (tendTimer !== null) clearTimeout(tendTimer);
+      tendTimer = null;
+      if (waiter === done) waiter = null;
+      wake();
+    };
+    if (keyEnds) waiter = done;
+    if (ms >= 0) {
+      timer = setTimeout(function () {
+        timer = null;
+        done();
+      }, ms);
+    }
   };
 
   // The on-screen pad, for a phone or a tablet: shown at the start where the pointer is a

@@ -15,11 +15,12 @@
 // canvas, the sound and the storage.
 EM_JS(int, web_take_keys, (uint8_t * out, int room), { return gorvel.takeKeys(out, room); });
 EM_JS(int, web_keys_waiting, (), { return gorvel.keysWaiting(); });
-// Resolves when a key arrives (when `key_ends`) or after `ms` (never when negative). Meanwhile
+// Returns when a key arrives (when `key_ends`) or after `ms` (never when negative). Meanwhile
 // the page calls `web_tend` when the screen's blinking next changes, `tend_ms` from now (never
-// when negative), and again as that says.
-EM_ASYNC_JS(void, web_wait, (double ms, int key_ends, double tend_ms),
-            { await gorvel.wait(ms, key_ends, tend_ms); });
+// when negative), and again as that says. The page wakes the game by a plain call, without the
+// promises an async function would take.
+EM_JS(void, web_wait, (double ms, int key_ends, double tend_ms),
+      { Asyncify.handleSleep(function(wake) { gorvel.wait(ms, key_ends, tend_ms, wake); }); });
 // Something changed on the screen: the page's next animation frame takes the changes.
 EM_JS(void, web_changed, (), { gorvel.changed(); });
 EM_JS(void, web_tone, (double hz), { gorvel.tone(hz); });
