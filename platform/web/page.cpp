@@ -21,7 +21,7 @@ EM_JS(int, web_keys_waiting, (), { return gorvel.keysWaiting(); });
 // promises an async function would take.
 EM_JS(void, web_wait, (double ms, int key_ends, double tend_ms),
       { Asyncify.handleSleep(function(wake) { gorvel.wait(ms, key_ends, tend_ms, wake); }); });
-// Something changed on the screen: the page's next animation frame takes the changes.
+// Something changed on the screen: once the game's turn is over, the page takes the changes.
 EM_JS(void, web_changed, (), { gorvel.changed(); });
 EM_JS(void, web_tone, (double hz), { gorvel.tone(hz); });
 EM_JS(int, web_file_read, (const char* path, uint8_t* buf, int cap),
@@ -285,8 +285,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
   return packed;
 }
 
-// For the page's animation frame: what changed on the screen since the last one, as
-// Page::Changes lays it out (pixels, width, height, count, then x, y, w, h of each rectangle).
+// For the page's view: what changed on the screen since it last took them, as Page::Changes
+// lays it out (pixels, width, height, count, then x, y, w, h of each rectangle).
 extern "C" EMSCRIPTEN_KEEPALIVE const platform::web::Page::Changes* web_take_changes() {
   return platform::web::current ? &platform::web::current->take_changes() : nullptr;
 }

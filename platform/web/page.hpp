@@ -47,9 +47,9 @@ class Page : public Backend, public Speaker, public Files {
   // column and row, line input and the picture being open (kRows * kCols * 2 + 4 bytes).
   void snapshot(uint8_t* out) const;
 
-  // What the page's next animation frame puts on the canvas: the pixels, their size, and the
-  // changed rectangles since the last frame, at most one a row of cells. Taking it forgets
-  // them; the page shows them at once.
+  // What the page next puts on its view: the pixels, their size, and the rectangles changed
+  // since it last took them, at most one a row of cells. Taking them forgets them; the page
+  // copies them at once.
   struct Changes {
     const uint32_t* px;
     int32_t w, h, n;
@@ -83,7 +83,7 @@ class Page : public Backend, public Speaker, public Files {
   uint32_t picture_px_[Frame::kHeight][Frame::kWidth] = {};
   uint32_t colours_[16] = {};
 
-  // What changed since the page's last frame, row by row of cells; `w` 0 in a row unchanged.
+  // What changed since the page last took it, row by row of cells; `w` 0 in a row unchanged.
   Changes changes_ = {};
   window::Rect pending_[kRows] = {};
   const uint32_t* pending_px_ = nullptr;
