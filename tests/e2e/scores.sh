@@ -10,13 +10,16 @@ export LC_ALL=C.UTF-8
 list="$XDG_DATA_HOME/gorvel/Gorvel.sc1"
 
 # One game on the standard field, easy, left to run out of time (74 s, under 4 s here). The
-# clock is sped up by a preloaded library, which a sanitizer build must be told to accept.
+# clock is sped up by faketime's library, which a sanitizer build must be told to accept. It is
+# preloaded without faketime's wrapper, whose semaphore outlives a killed run.
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 play() {
   rm -f "$work/status"
   t new-session -d -s game -x 80 -y 25 -e XDG_DATA_HOME="$XDG_DATA_HOME" \
     -e XDG_STATE_HOME="$XDG_STATE_HOME" \
     "env TERM=tmux-256color ASAN_OPTIONS=verify_asan_link_order=0 \
-      faketime -f '+0 x20' '$bin'; echo \$? > '$work/status'; sleep 60"
+      LD_PRELOAD='${faketime_library:-libfaketime.so.1}' FAKETIME='+0 x20' '$bin'; \
+      echo \$? > '$work/status'; sleep 60"
   t set -g status off
   sleep 1
   t send-keys -t game x

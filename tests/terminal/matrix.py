@@ -22,6 +22,7 @@ uncovered ones.
 """
 import concurrent.futures
 import fcntl
+import glob
 import os
 import pty
 import re
@@ -52,6 +53,7 @@ TERMINALS = [
 ]
 
 ANSI = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
 QUIET_S = 0.1  # the program has sent its answer to a key when it has been quiet this long
 BOX = set("┌┐└┘─│╔╗╚╝═║+-|")
 
@@ -163,13 +165,18 @@ class Game:
         env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale,
                    XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state")
         env.pop("DISPLAY", None)
-        # faketime's library comes before the sanitizer's in the sanitizer build.
+        # The clock runs twice as fast through faketime's library, preloaded without its
+        # wrapper: the wrapper keeps a semaphore by its own process id that outlives a killed
+        # run and makes a later run whose wrapper gets the same id fail. The library comes
+        # before the sanitizer's in the sanitizer build.
+        env["LD_PRELOAD"] = FAKETIME_LIBRARY
+        env["FAKETIME"] = "+0 x2"
         env["ASAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             self.set_size(0, 25, 80)
-            os.execvpe("faketime", ["faketime", "-f", "+0 x2", program, "--terminal"], env)
+            os.execvpe(program, [program, "--terminal"], env)
         self.set_size(self.fd, 25, 80)
 
     @staticmethod
