@@ -6,6 +6,7 @@
 'use strict';
 
 function gorvelView(view, makeCanvas) {
+  const kMostChanged = 256;
   const source = makeCanvas(720, 400);
   const sourceCtx = source.getContext('2d');
   let kx = 1, ky = 1;
@@ -45,7 +46,12 @@ function gorvelView(view, makeCanvas) {
       ky = m.ky;
       for (const [x, y, w, h, px] of m.rects) {
         sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(px), w, h), x, y);
-        changed.push([x, y, w, h]);
+        if (!whole) changed.push([x, y, w, h]);
+      }
+      // A hidden page has no frames: its changes are kept as one of all of it, not piled up.
+      if (changed.length > kMostChanged) {
+        whole = true;
+        changed = [];
       }
       if ((whole || changed.length) && !framePending) {
         framePending = true;
