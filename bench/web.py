@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """The web page measured in Debian's headless chromium, served from a local server: the time from
 the page's start to the title's first frame, the main thread's busy time on the title and in an
-idle round (the browser's own performance metrics, as a share of one core), and the size of what
-is sent, gzip-compressed as a server would send it.
+idle round (the browser's own performance metrics, as a share of one core) and, beside it, the
+CPU time of all the browser's processes (from /proc, so work moved off the main thread still
+counts), and the size of what is sent, gzip-compressed as a server would send it.
 
-    bench/web.py BUILD_WEB    (GORVEL_WEB_RUNS=n loads, GORVEL_WEB_SECONDS=s per CPU reading)
+    bench/web.py BUILD_WEB [OTHER_BUILD_WEB...]
+        GORVEL_WEB_RUNS=n loads for the first frame, GORVEL_WEB_CPU_RUNS=n CPU readings each,
+        GORVEL_WEB_SECONDS=s per CPU reading; several builds are measured side by side.
 """
 
 import functools
@@ -21,7 +24,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-SENT = ('index.html', 'page.js', 'page.css', 'gorvel.js', 'gorvel.wasm', 'font.bin')
+SENT = ('index.html', 'page.js', 'view.js', 'page.css', 'gorvel.js', 'gorvel.wasm', 'font.bin')
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -35,36 +38,68 @@ def summary(values, unit, digits=1):
         statistics.median(values), unit, len(values), min(values), max(values))
 
 
+def browser_cpu(root):
+    """The CPU seconds used so far by the processes below `root` (the driver's browser)."""
+    parent, used = {}, {}
+    for d in os.listdir('/proc'):
+        if not d.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % d) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        parent[int(d)] = int(fields[1])
+        used[int(d)] = int(fields[11]) + int(fields[12])
+    total = 0
+    for pid, ticks in used.items():
+        p = parent.get(pid)
+        while p and p != root:
+            p = parent.get(p)
+        if p == root:
+            total += ticks
+    return total / os.sysconf('SC_CLK_TCK')
+
+
 def busy_share(browser, seconds):
-    """The main thread's busy time over `seconds`, as a share of one core."""
+    """The main thread's busy time and all the browser's CPU time over `seconds`, as shares of
+    one core."""
     def task():
         m = browser.execute_cdp_cmd('Performance.getMetrics', {})['metrics']
         return next(x['value'] for x in m if x['name'] == 'TaskDuration')
-    t0, w0 = task(), time.monotonic()
+    root = browser.service.process.pid
+    t0, c0, w0 = task(), browser_cpu(root), time.monotonic()
     time.sleep(seconds)
-    t1, w1 = task(), time.monotonic()
-    return 100 * (t1 - t0) / (w1 - w0)
+    t1, c1, w1 = task(), browser_cpu(root), time.monotonic()
+    return 100 * (t1 - t0) / (w1 - w0), 100 * (c1 - c0) / (w1 - w0)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    site = os.path.abspath(sys.argv[1])
-    runs = int(os.environ.get('GORVEL_WEB_RUNS', '10'))
-    seconds = float(os.environ.get('GORVEL_WEB_SECONDS', '60'))
-
-    raw = sum(os.path.getsize(os.path.join(site, f)) for f in SENT)
-    packed = 0
-    for f in SENT:
-        with open(os.path.join(site, f), 'rb') as fh:
-            packed += len(gzip.compress(fh.read(), 9))
-    print('web: sent %.1f KB, %.1f KB gzip-compressed (%s)' % (raw / 1024, packed / 1024,
-                                                              ', '.join(SENT)))
-
+def start(site):
     server = http.server.ThreadingHTTPServer(
         ('127.0.0.1', 0), functools.partial(Quiet, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = 'http://127.0.0.1:%d/' % server.server_address[1]
+    return server, 'http://127.0.0.1:%d/' % server.server_address[1]
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    sites = [os.path.abspath(a) for a in sys.argv[1:]]
+    runs = int(os.environ.get('GORVEL_WEB_RUNS', '10'))
+    cpu_runs = int(os.environ.get('GORVEL_WEB_CPU_RUNS', '3'))
+    seconds = float(os.environ.get('GORVEL_WEB_SECONDS', '20'))
+
+    for site in sites:
+        raw = sum(os.path.getsize(os.path.join(site, f)) for f in SENT if
+                  os.path.exists(os.path.join(site, f)))
+        packed = 0
+        for f in SENT:
+            if os.path.exists(os.path.join(site, f)):
+                with open(os.path.join(site, f), 'rb') as fh:
+                    packed += len(gzip.compress(fh.read(), 9))
+        print('web %s: sent %.1f KB, %.1f KB gzip-compressed' % (site, raw / 1024, packed / 1024))
+
+    servers = [start(site) for site in sites]
     opts = webdriver.ChromeOptions()
     opts.binary_location = '/usr/bin/chromium'
     for a in ('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1024,800'):
@@ -72,34 +107,50 @@ def main():
     browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=opts)
     try:
         browser.execute_cdp_cmd('Performance.enable', {'timeDomain': 'timeTicks'})
-        firsts = []
-        for _ in range(runs):
-            # A fresh load each time: nothing from the browser's cache.
-            browser.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
-            browser.get(url)
-            end = time.time() + 10
-            while time.time() < end:
-                t = browser.execute_script('return window.gorvel && gorvel.firstFrame')
-                if t:
-                    firsts.append(t)
-                    break
-                time.sleep(0.02)
-        print('web: page start to the first frame: ' + summary(firsts, 'ms'))
+        for site, (_, url) in zip(sites, servers):
+            firsts = []
+            for _ in range(runs):
+                # A fresh load each time: nothing from the browser's cache.
+                browser.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+                browser.get(url)
+                end = time.time() + 10
+                while time.time() < end:
+                    t = browser.execute_script('return window.gorvel && gorvel.firstFrame')
+                    if t:
+                        firsts.append(t)
+                        break
+                    time.sleep(0.02)
+            print('web %s: page start to the first frame: %s' % (site, summary(firsts, 'ms')))
 
-        browser.get(url)
-        time.sleep(1)
-        print('web: the title, main thread busy: %.2f %% of a core over %.0f s'
-              % (busy_share(browser, seconds), seconds))
-        box = browser.find_element(By.ID, 'screen')
-        box.send_keys('x')
-        time.sleep(0.5)
-        box.send_keys(Keys.ENTER)
-        time.sleep(1)
-        print('web: an idle round, main thread busy: %.2f %% of a core over %.0f s'
-              % (busy_share(browser, seconds), seconds))
+        # The sites take turns, so a busy machine weighs on each alike.
+        got = {site: {'title': [], 'title all': [], 'idle': [], 'idle all': []} for site in sites}
+        for _ in range(cpu_runs):
+            for site, (_, url) in zip(sites, servers):
+                browser.get(url)
+                time.sleep(1)
+                main_share, everything = busy_share(browser, seconds)
+                got[site]['title'].append(main_share)
+                got[site]['title all'].append(everything)
+                box = browser.find_element(By.ID, 'screen')
+                box.send_keys('x')
+                time.sleep(0.5)
+                box.send_keys(Keys.ENTER)
+                time.sleep(1)
+                main_share, everything = busy_share(browser, seconds)
+                got[site]['idle'].append(main_share)
+                got[site]['idle all'].append(everything)
+        for site in sites:
+            g = got[site]
+            print('web %s: the title, main thread busy: %s of a core over %.0f s; all the '
+                  'browser\'s processes: %s' % (site, summary(g['title'], '%', 2), seconds,
+                                                 summary(g['title all'], '%')))
+            print('web %s: an idle round, main thread busy: %s of a core over %.0f s; all the '
+                  'browser\'s processes: %s' % (site, summary(g['idle'], '%', 2), seconds,
+                                                 summary(g['idle all'], '%')))
     finally:
         browser.quit()
-        server.shutdown()
+        for server, _ in servers:
+            server.shutdown()
 
 
 if __name__ == '__main__':

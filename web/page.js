@@ -11,15 +11,9 @@ var Module = {
 var gorvel = (function () {
   const view = document.getElementById('view');
   const screenBox = document.getElementById('screen');
-  // The VGA's own pixels: 720 x 400 for the text screen, 640 x 480 for the picture.
-  const source = document.createElement('canvas');
-  source.width = 720;
-  source.height = 400;
-  const sourceCtx = source.getContext('2d');
 
   const g = {
     font: null,
-    source: source,
     status: null,
     keyLog: [],     // with ?test: every key event's codes, for the tests
     toneLog: [],    // with ?test: every tone, for the tests
@@ -100,17 +94,32 @@ var gorvel = (function () {
   g.keysWaiting = function () {
     return queue.length;
   };
-  g.wait = function (ms, keyEnds) {
-    return new Promise(function (resolve) {
-      let timer = null;
-      const done = function () {
-        if (timer !== null) clearTimeout(timer);
-        if (waiter === done) waiter = null;
-        resolve();
-      };
-      if (keyEnds) waiter = done;
-      if (ms >= 0) timer = setTimeout(done, ms);
-    });
+  // The game's wait: until a key (when `keyEnds`) or `ms` from now (never when negative). The
+  // screen's blinking meanwhile is tended without waking the game: first `tendMs` from now,
+  // then as the module says.
+  let tendTimer = null;
+  function tend() {
+    tendTimer = null;
+    const next = Module._web_tend();
+    if (next >= 0) tendTimer = setTimeout(tend, next);
+  }
+  g.wait = function (ms, keyEnds, tendMs, wake) {
+    if (tendMs >= 0) tendTimer = setTimeout(tend, tendMs);
+    let timer = null;
+    const done = function () {
+      if (timer !== null) clearTimeout(timer);
+      if (tendTimer !== null) clearTimeout(tendTimer);
+      tendTimer = null;
+      if (waiter === done) waiter = null;
+      wake();
+    };
+    if (keyEnds) waiter = done;
+    if (ms >= 0) {
+      timer = setTimeout(function () {
+        timer = null;
+        done();
+      }, ms);
+    }
   };
 
   // The on-screen pad, for a phone or a tablet: shown at the start where the pointer is a
@@ -151,34 +160,37 @@ var gorvel = (function () {
 
   // ---- the screen ---------------------------------------------------------------------------
 
-  // The view is the source enlarged by whole numbers without smoothing, to at least the size
-  // it is shown at; the browser then shows it smoothly at that size, at 4:3 on the page's
-  // black. Only what changed is enlarged again.
-  let drawPending = false;
-  let dirty = [];     // the source's rectangles changed since the last draw
-  let whole = true;   // all of it
-  function schedule() {
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
+  // The view is the VGA's pixels (720 x 400 for the text screen, 640 x 480 for the picture)
+  // enlarged by whole numbers without smoothing, to at least the size it is shown at; the
+  // browser then shows it smoothly at that size, at 4:3 on the page's black. After each of the
+  // game's turns, only what changed goes to the view (web/view.js), drawn in a worker where the
+  // browser lets one own the canvas.
+  let kx = 1, ky = 1, shownW = 0, shownH = 0;
+  let placed = false;   // the view's size and place fit the page
+  let framePending = false;
+  let reads = 0;        // the tests' readings of the screen, waiting for the worker
+  const readDone = {};
+  let screen = null;    // the view in the page, where there is no worker for it
+  let worker = null;
+  if (view.transferControlToOffscreen && typeof Worker === 'function') {
+    worker = new Worker('view.js');
+    const canvas = view.transferControlToOffscreen();
+    worker.postMessage({view: canvas}, [canvas]);
+    worker.onmessage = function (e) {
+      const done = readDone[e.data.read];
+      delete readDone[e.data.read];
+      done(e.data);
+    };
+  }
+  function frame() {
+    if (!framePending) {
+      framePending = true;
+      queueMicrotask(send);
     }
   }
-  g.show = function (px, w, h, x, y, dw, dh) {
-    // When the first screen came, from the page's start (the benchmark reads it).
-    if (g.firstFrame === undefined) g.firstFrame = performance.now();
-    if (source.width !== w || source.height !== h) {
-      source.width = w;
-      source.height = h;
-      whole = true;
-    }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, px, w * h * 4);
-    sourceCtx.putImageData(new ImageData(bytes, w, h), 0, 0, x, y, dw, dh);
-    dirty.push([x, y, dw, dh]);
-    schedule();
-  };
+  g.changed = frame;
 
-  function draw() {
-    drawPending = false;
+  function place(w, h) {
     const dpr = window.devicePixelRatio || 1;
     const W = screenBox.clientWidth, H = screenBox.clientHeight;
     let aw = W, ah = W * 3 / 4;
@@ -186,27 +198,82 @@ var gorvel = (function () {
       ah = H;
       aw = H * 4 / 3;
     }
-    const kx = Math.max(1, Math.ceil(aw * dpr / source.width));
-    const ky = Math.max(1, Math.ceil(ah * dpr / source.height));
-    if (view.width !== source.width * kx || view.height !== source.height * ky) {
-      view.width = source.width * kx;
-      view.height = source.height * ky;
-      whole = true;
-    }
+    kx = Math.max(1, Math.ceil(aw * dpr / w));
+    ky = Math.max(1, Math.ceil(ah * dpr / h));
     const style = view.style;
     style.width = aw + 'px';
     style.height = ah + 'px';
     style.left = (W - aw) / 2 + 'px';
     style.top = (H - ah) / 2 + 'px';
-    const rects = whole ? [[0, 0, source.width, source.height]] : dirty;
-    whole = false;
-    dirty = [];
-    const ctx = view.getContext('2d');
-    ctx.imageSmoothingEnabled = false;
-    for (const [x, y, w, h] of rects) ctx.drawImage(source, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
+    placed = true;
   }
+
+  function send() {
+    framePending = false;
+    if (!g.running) return;  // the module is not there yet
+    const at = Module._web_take_changes();
+    if (!at) return;
+    const h32 = HEAP32, i = at >> 2;
+    const px = h32[i] >>> 0, w = h32[i + 1], h = h32[i + 2], n = h32[i + 3];
+    if (px === 0) return;
+    // When the first screen went to the view, from the page's start (the benchmark reads it).
+    if (g.firstFrame === undefined) g.firstFrame = performance.now();
+    if (!placed || w !== shownW || h !== shownH) place(w, h);
+    shownW = w;
+    shownH = h;
+    const rects = [], moved = [];
+    for (let k = 0; k < n; ++k) {
+      const r = i + 4 + 4 * k;
+      const x = h32[r], y = h32[r + 1], rw = h32[r + 2], rh = h32[r + 3];
+      const bytes = new Uint8Array(rw * rh * 4);
+      for (let row = 0; row < rh; ++row) {
+        const from = px + ((y + row) * w + x) * 4;
+        bytes.set(HEAPU8.subarray(from, from + rw * 4), row * rw * 4);
+      }
+      rects.push([x, y, rw, rh, bytes.buffer]);
+      moved.push(bytes.buffer);
+    }
+    const m = {w: w, h: h, kx: kx, ky: ky, rects: rects};
+    if (worker) {
+      worker.postMessage(m, moved);
+    } else {
+      if (!screen) {
+        screen = gorvelView(view, function (cw, ch) {
+          const c = document.createElement('canvas');
+          c.width = cw;
+          c.height = ch;
+          return c;
+        });
+      }
+      screen.update(m);
+    }
+  }
+
+  // The VGA's pixels and the view's, with the screen they show (for the tests): `done` gets
+  // {w, h, px, vw, vh, vpx, screen}, the pixels as RGBA bytes.
+  g.readScreen = function (done) {
+    send();
+    const shown = g.screen();
+    const give = function (d) {
+      done({w: d.w, h: d.h, px: new Uint8Array(d.px), vw: d.vw, vh: d.vh,
+            vpx: new Uint8Array(d.vpx), screen: shown});
+    };
+    if (!worker) {
+      const [d, v] = screen.read();
+      give({w: d.width, h: d.height, px: d.data.buffer, vw: v.width, vh: v.height,
+            vpx: v.data.buffer});
+      return;
+    }
+    readDone[++reads] = give;
+    worker.postMessage({read: reads});
+  };
   new ResizeObserver(function () {
-    schedule();
+    placed = false;
+    if (g.running) {
+      // The same screen again, at the new size.
+      framePending = true;
+      send();
+    }
   }).observe(screenBox);
 
   function toggleFullscreen() {

@@ -15,10 +15,14 @@
 // canvas, the sound and the storage.
 EM_JS(int, web_take_keys, (uint8_t * out, int room), { return gorvel.takeKeys(out, room); });
 EM_JS(int, web_keys_waiting, (), { return gorvel.keysWaiting(); });
-// Resolves when a key arrives (when `key_ends`) or after `ms` (never when negative).
-EM_ASYNC_JS(void, web_wait, (double ms, int key_ends), { await gorvel.wait(ms, key_ends); });
-EM_JS(void, web_show, (const uint32_t* px, int w, int h, int x, int y, int dw, int dh),
-      { gorvel.show(px, w, h, x, y, dw, dh); });
+// Returns when a key arrives (when `key_ends`) or after `ms` (never when negative). Meanwhile
+// the page calls `web_tend` when the screen's blinking next changes, `tend_ms` from now (never
+// when negative), and again as that says. The page wakes the game by a plain call, without the
+// promises an async function would take.
+EM_JS(void, web_wait, (double ms, int key_ends, double tend_ms),
+      { Asyncify.handleSleep(function(wake) { gorvel.wait(ms, key_ends, tend_ms, wake); }); });
+// Something changed on the screen: once the game's turn is over, the page takes the changes.
+EM_JS(void, web_changed, (), { gorvel.changed(); });
 EM_JS(void, web_tone, (double hz), { gorvel.tone(hz); });
 EM_JS(int, web_file_read, (const char* path, uint8_t* buf, int cap),
       { return gorvel.fileRead(UTF8ToString(path), buf, cap); });
@@ -34,7 +38,7 @@ constexpr int kBellHz = 1193182 / 1331;
 constexpr int kBellMs = 31 * 1000 / 64;
 
 // The page whose screen the tests read back.
-const Page* current = nullptr;
+Page* current = nullptr;
 
 // A canvas's pixel: RGBA bytes in memory order.
 uint32_t rgba(uint32_t rgb) {
@@ -118,12 +122,57 @@ int64_t Page::next_change(int64_t now) const {
 }
 
 void Page::idle(int64_t now, int64_t until_ms, bool key_ends) {
-  int64_t t = next_change(now);
-  if (until_ms >= 0 && (t < 0 || until_ms < t)) t = until_ms;
-  if (t >= 0 && t <= now) return;
+  if (until_ms >= 0 && until_ms <= now) return;
+  // The game sleeps until its own time or a key: blinking and the bell's end are the page's
+  // to tend meanwhile, so a blinking cursor does not wake the game each time it turns.
+  const int64_t t = next_change(now);
   // A key that cannot go into a full keyboard buffer does not end a wait: time does.
   const bool wake_on_key = key_ends && web_keys_waiting() == 0;
-  web_wait(t < 0 ? -1.0 : static_cast<double>(t - now), wake_on_key);
+  web_wait(until_ms < 0 ? -1.0 : static_cast<double>(until_ms - now), wake_on_key,
+           t < 0 ? -1.0 : static_cast<double>(t > now ? t - now : 0));
+}
+
+int Page::tend_waiting() {
+  const int64_t now = now_ms();
+  tend(now);
+  const int64_t t = next_change(now);
+  return t < 0 ? -1 : static_cast<int>(t > now ? t - now : 0);
+}
+
+void Page::changed(const uint32_t* px, int w, int h, const window::Rect& r) {
+  if (px != pending_px_) {
+    // Another picture: what was pending of the last one is gone with it.
+    for (auto& p : pending_) p.w = 0;
+    pending_px_ = px;
+    pending_w_ = w;
+    pending_h_ = h;
+  }
+  window::Rect& p = pending_[std::min(r.y / window::Font::kHeight, kRows - 1)];
+  if (p.w == 0) {
+    p = r;
+  } else {
+    const int x0 = std::min(p.x, r.x), y0 = std::min(p.y, r.y);
+    const int x1 = std::max(p.x + p.w, r.x + r.w), y1 = std::max(p.y + p.h, r.y + r.h);
+    p = {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (!frame_asked_) {
+    frame_asked_ = true;
+    web_changed();
+  }
+}
+
+const Page::Changes& Page::take_changes() {
+  changes_.px = pending_px_;
+  changes_.w = pending_w_;
+  changes_.h = pending_h_;
+  changes_.n = 0;
+  for (auto& p : pending_)
+    if (p.w > 0) {
+      changes_.rects[changes_.n++] = p;
+      p.w = 0;
+    }
+  frame_asked_ = false;
+  return changes_;
 }
 
 void Page::tend(int64_t now) {
@@ -131,7 +180,9 @@ void Page::tend(int64_t now) {
     beep_end_ms_ = -1;
     if (bell_) bell_->off();
   }
-  if (!picture_open_ && presenter_.due(now)) draw_text();
+  // A new phase of blinking changes nothing where nothing blinks and no cursor shows: the
+  // cells are not compared again for it.
+  if (!picture_open_ && presenter_.due(now) && presenter_.next_change(now) >= 0) draw_text();
 }
 
 void Page::present(const Screen& screen, const ShowState& state) {
@@ -144,8 +195,7 @@ void Page::draw_text() {
   // Each row's change goes to the page on its own: an animation's few cells, spread over the
   // screen, are a few small pieces, not the whole screen.
   for (int k = 0; k < n; ++k)
-    web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, rows[k].x, rows[k].y,
-             rows[k].w, rows[k].h);
+    changed(&text_px_[0][0], window::kTextWidth, window::kTextHeight, rows[k]);
 }
 
 bool Page::open_picture() {
@@ -157,7 +207,7 @@ void Page::show_picture(const Frame& frame) {
   if (!picture_open_) return;
   for (int y = 0; y < Frame::kHeight; ++y)
     for (int x = 0; x < Frame::kWidth; ++x) picture_px_[y][x] = colours_[frame.px[y][x] & 15];
-  web_show(&picture_px_[0][0], Frame::kWidth, Frame::kHeight, 0, 0, Frame::kWidth, Frame::kHeight);
+  changed(&picture_px_[0][0], Frame::kWidth, Frame::kHeight, {0, 0, Frame::kWidth, Frame::kHeight});
 }
 
 void Page::close_picture() {
@@ -165,8 +215,9 @@ void Page::close_picture() {
   // The text screen comes back blank, and the game draws it anew.
   presenter_.forget();
   for (auto& row : text_px_) std::fill(std::begin(row), std::end(row), colours_[0]);
-  web_show(&text_px_[0][0], window::kTextWidth, window::kTextHeight, 0, 0, window::kTextWidth,
-           window::kTextHeight);
+  for (int r = 0; r < kRows; ++r)
+    changed(&text_px_[0][0], window::kTextWidth, window::kTextHeight,
+            {0, r * window::Font::kHeight, window::kTextWidth, window::kTextHeight / kRows});
 }
 
 void Page::bell() {
@@ -232,6 +283,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
   int packed = k.n;
   for (int i = 0; i < k.n; ++i) packed |= k.bytes[i] << (8 * (i + 1));
   return packed;
+}
+
+// For the page's view: what changed on the screen since it last took them, as Page::Changes
+// lays it out (pixels, width, height, count, then x, y, w, h of each rectangle).
+extern "C" EMSCRIPTEN_KEEPALIVE const platform::web::Page::Changes* web_take_changes() {
+  return platform::web::current ? &platform::web::current->take_changes() : nullptr;
+}
+
+// While the game waits: the screen's blinking and the bell's end tended; the milliseconds to
+// the next such change, -1 for none.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_tend() {
+  return platform::web::current ? platform::web::current->tend_waiting() : -1;
 }
 
 // For the page's tests: the screen as last shown, each cell's byte and attribute row by row,

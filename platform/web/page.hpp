@@ -47,12 +47,26 @@ class Page : public Backend, public Speaker, public Files {
   // column and row, line input and the picture being open (kRows * kCols * 2 + 4 bytes).
   void snapshot(uint8_t* out) const;
 
+  // What the page next puts on its view: the pixels, their size, and the rectangles changed
+  // since it last took them, at most one a row of cells. Taking them forgets them; the page
+  // copies them at once.
+  struct Changes {
+    const uint32_t* px;
+    int32_t w, h, n;
+    window::Rect rects[kRows];
+  };
+  const Changes& take_changes();
+  // Blinking, the cursor and the bell's end, while the game waits: redrawn here without
+  // waking the game. Returns the milliseconds to the next such change, -1 for none.
+  int tend_waiting();
+
  private:
   void take_keys(KeyQueue& keys);
   void tend(int64_t now);
   int64_t next_change(int64_t now) const;
   void idle(int64_t now, int64_t until_ms, bool key_ends);
   void draw_text();
+  void changed(const uint32_t* px, int w, int h, const window::Rect& r);
 
   Speaker* bell_ = nullptr;
   double start_ms_;
@@ -68,6 +82,13 @@ class Page : public Backend, public Speaker, public Files {
   uint32_t text_px_[window::kTextHeight][window::kTextWidth] = {};
   uint32_t picture_px_[Frame::kHeight][Frame::kWidth] = {};
   uint32_t colours_[16] = {};
+
+  // What changed since the page last took it, row by row of cells; `w` 0 in a row unchanged.
+  Changes changes_ = {};
+  window::Rect pending_[kRows] = {};
+  const uint32_t* pending_px_ = nullptr;
+  int pending_w_ = 0, pending_h_ = 0;
+  bool frame_asked_ = false;
 };
 
 }  // namespace platform::web

@@ -174,13 +174,30 @@ class Page(unittest.TestCase):
 
     def canvas(self):
         """The canvas's own pixels (the VGA's) and the screen they show, read in one go."""
-        got = self.js("""
-          const c = gorvel.source, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-          let s = '';
-          for (let i = 0; i < d.length; i += 4)
-            s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-          return [c.width, c.height, btoa(s), gorvel.screen()];""")
-        w, h, b64, screen = got
+        got = self.browser.execute_async_script("""
+          const done = arguments[arguments.length - 1];
+          gorvel.readScreen(function (r) {
+            let s = '';
+            for (let i = 0; i < r.px.length; i += 4)
+              s += String.fromCharCode(r.px[i], r.px[i + 1], r.px[i + 2]);
+            // The view shown: each of its pixels is the one of the VGA's it enlarges.
+            const kx = r.vw / r.w, ky = r.vh / r.h;
+            let wrong = Number.isInteger(kx) && Number.isInteger(ky) ? 0 : -1, first = null;
+            for (let y = 0; wrong >= 0 && y < r.vh; ++y)
+              for (let x = 0; x < r.vw; ++x) {
+                const v = (y * r.vw + x) * 4, p = (Math.floor(y / ky) * r.w + Math.floor(x / kx)) * 4;
+                if (r.vpx[v] !== r.px[p] || r.vpx[v + 1] !== r.px[p + 1] ||
+                    r.vpx[v + 2] !== r.px[p + 2]) {
+                  if (!wrong) first = [x, y];
+                  ++wrong;
+                }
+              }
+            done([r.w, r.h, btoa(s), r.screen, [r.vw, r.vh, wrong, first]]);
+          });""")
+        w, h, b64, screen, view = got
+        vw, vh, wrong, first = view
+        self.assertEqual(wrong, 0, 'the view of %d x %d enlarges the screen by whole numbers, '
+                         'pixel for pixel (first wrong at %s)' % (vw, vh, first))
         raw = base64.b64decode(b64)
         px = [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, len(raw), 3)]
         return w, h, px, screen
@@ -233,7 +250,23 @@ class Page(unittest.TestCase):
         self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)), 'the menu')
         self.assert_as_drawn('the menu')
 
-    def test_the_view_is_four_by_three_sharp_on_black(self):
+    def test_without_a_worker_for_the_canvas_the_page_draws_it_the_same(self):
+        # A browser that cannot hand a canvas to a worker: the page draws the view itself.
+        self.no_worker = self.browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+            'source': 'delete HTMLCanvasElement.prototype.transferControlToOffscreen;'})['identifier']
+        try:
+            self.setUp()
+            self.assertTrue(self.js("return !!document.getElementById('view').getContext('2d')"),
+                            'the page draws the view itself')
+            self.assert_as_drawn('the title')
+            self.keys('x')
+            self.wait_for(lambda: 'Standaard' in ''.join(self.text(r) for r in range(1, 26)),
+                          'the menu')
+            self.assert_as_drawn('the menu')
+        finally:
+            self.browser.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                         {'identifier': self.no_worker})
+
         for size in ((1024, 800), (1920, 1050), (600, 500)):
             with self.subTest(window=size):
                 self.browser.set_window_size(*size)
