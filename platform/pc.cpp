@@ -57,6 +57,22 @@ void Pc::format(bool standard_output, const char* fmt, ...) {
   va_end(ap);
 }
 
+#if !defined(__GNUC__) || defined(__clang__)
+void Pc::cprintf(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vwrite(false, fmt, ap);
+  va_end(ap);
+}
+
+void Pc::printf(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vwrite(true, fmt, ap);
+  va_end(ap);
+}
+#endif
+
 void Pc::present() {
   last_present_ms_ = backend_.now_ms();
   if (graphics_on_)

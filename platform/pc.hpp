@@ -37,7 +37,9 @@ class Pc {
   [[gnu::always_inline]] void cputs(const char* s) {
     write(s, static_cast<int>(std::strlen(s)), false, false);
   }
-  // A format without arguments is mostly a plain text, written as it is without formatting.
+#if defined(__GNUC__) && !defined(__clang__)
+  // A format without arguments is mostly a plain text, written as it is without formatting
+  // (GCC tells an inlined variadic call's count of arguments).
   __attribute__((always_inline, format(printf, 2, 3))) void cprintf(const char* fmt, ...) {
     if (__builtin_va_arg_pack_len() == 0)
       text(false, fmt);
@@ -51,8 +53,17 @@ class Pc {
     else
       format(true, fmt, __builtin_va_arg_pack());
   }
-  void clrscr() { screen_.clrscr(); }
-  void clreol() { screen_.clreol(); }
+#else
+  __attribute__((format(printf, 2, 3))) void cprintf(const char* fmt, ...);
+  // Standard output: the same screen, but each cell keeps the attribute it had.
+  __attribute__((format(printf, 2, 3))) void printf(const char* fmt, ...);
+#endif
+  void clrscr() {
+    screen_.clrscr();
+  }
+  void clreol() {
+    screen_.clreol();
+  }
   int movetext(int left, int top, int right, int bottom, int nl, int nt) {
     return screen_.movetext(left, top, right, bottom, nl, nt);
   }
@@ -73,14 +84,20 @@ class Pc {
   void delay(int ms);
   int32_t clock();  // ticks since start, 18.2 per second
   int64_t time();
-  void srand(unsigned seed) { next_ = seed; }
+  void srand(unsigned seed) {
+    next_ = seed;
+  }
   int rand();
   // The generator's state, which `srand` sets again: a recording of a later game starts there.
-  uint32_t rand_state() const { return next_; }
+  uint32_t rand_state() const {
+    return next_;
+  }
 
   // Speaker.
   void sound(int hz);
-  void nosound() { speaker_.off(); }
+  void nosound() {
+    speaker_.off();
+  }
 
   // Ends the program with `status`: the speaker off, the screen shown as it stands.
   [[noreturn]] void exit(int status);
@@ -88,7 +105,9 @@ class Pc {
   // Graphics: a 640 x 480 16-colour screen.
   void detectgraph(int* driver, int* mode);
   void initgraph(int* driver, int* mode, const char* path);
-  int graphresult() const { return graph_result_; }
+  int graphresult() const {
+    return graph_result_;
+  }
   void setfillstyle(int pattern, int color);
   void bar(int left, int top, int right, int bottom);
   void setcolor(int color);
@@ -96,15 +115,25 @@ class Pc {
   void closegraph();
 
   // The folder the program was started from, where the PC kept its graphics driver.
-  const char* program_dir() const { return program_dir_; }
-  Files& files() { return files_; }
+  const char* program_dir() const {
+    return program_dir_;
+  }
+  Files& files() {
+    return files_;
+  }
 
   // For presenters and tests.
-  const Screen& screen() const { return screen_; }
-  const KeyQueue& keys() const { return keys_; }  // the keys waiting
+  const Screen& screen() const {
+    return screen_;
+  }
+  const KeyQueue& keys() const {
+    return keys_;
+  }  // the keys waiting
   // The graphics screen; all black before it first opens.
   const Frame& frame() const;
-  bool graphics_on() const { return graphics_on_; }
+  bool graphics_on() const {
+    return graphics_on_;
+  }
   // Sends the screen to the backend now.
   void present();
   // Called once, right after the first screen has been shown.
@@ -116,7 +145,9 @@ class Pc {
   // delay nor goes back. Off on the test machine, whose clock each delay moves at once.
   bool gather_delays = false;
   // Puts a tape between the game and the outside world (null: none); it must outlive its use.
-  void set_tape(Tape* tape) { tape_ = tape; }
+  void set_tape(Tape* tape) {
+    tape_ = tape;
+  }
 
  private:
   // Most text lands on the cursor's row and takes the short way; the rest goes byte by byte.
@@ -147,7 +178,9 @@ class Pc {
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
   // Keys from the machine, through the tape when there is one.
-  bool tape_idle() const { return tape_->calls < tape_->busy_from; }
+  bool tape_idle() const {
+    return tape_->calls < tape_->busy_from;
+  }
   void take_poll() {
     if (!tape_)
       backend_.poll(keys_);

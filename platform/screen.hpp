@@ -2,7 +2,6 @@
 // The PC's 80 x 25 colour text screen as a model: what the game wrote is exactly what is here,
 // and presenters only show it.
 
-#include <bit>
 #include <cstdint>
 
 namespace platform {
@@ -92,10 +91,8 @@ class Screen {
   uint64_t version() const { return version_; }
 
  private:
-  // Both bytes at once.
-  static bool differ(Cell a, Cell b) {
-    return std::bit_cast<uint16_t>(a) != std::bit_cast<uint16_t>(b);
-  }
+  // Both bytes at once, as the compiler makes of it.
+  static bool differ(Cell a, Cell b) { return ((a.ch ^ b.ch) | (a.attr ^ b.attr)) != 0; }
   static constexpr bool moves_cursor(uint8_t b) {
     return b <= '\r' && ((1u << b) & ((1u << 7) | (1u << '\b') | (1u << '\n') | (1u << '\r')));
   }
