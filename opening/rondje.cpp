@@ -1,7 +1,7 @@
-#include <cmath>
 #include <numbers>
 
 #include "game/gorvel.hpp"
+#include "opening/hoek.hpp"
 
 namespace game {
 
@@ -16,8 +16,8 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
   npos = 0;
   for (int16 i = 0; i < 1000; ++i) {
     const double t = i * std::numbers::pi / 500;
-    const Plek check{static_cast<int16>(std::cos(t) * rx + 41.0),
-                     static_cast<int16>(std::sin(t) * ry + 13.5)};
+    const Plek check{static_cast<int16>(hoek::cosinus(t) * rx + 41.0),
+                     static_cast<int16>(hoek::sinus(t) * ry + 13.5)};
     if (npos > 0 && check == pos[npos - 1]) continue;
     if (npos == kPlekken) break;  // radii this large are not catered for; stay in the table
     pos[npos++] = check;
