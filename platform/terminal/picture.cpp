@@ -25,9 +25,7 @@ constexpr int kFirstPair = 200;
 }  // namespace
 
 Picture::Picture(const Ink* inks, bool half_blocks, std::string module)
-    : inks_(inks),
-      half_blocks_(half_blocks),
-      module_(std::move(module)) {}
+    : inks_(inks), half_blocks_(half_blocks), module_(std::move(module)) {}
 
 Picture::~Picture() = default;
 
