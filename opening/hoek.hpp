@@ -7,16 +7,16 @@
 // are within one ulp of the exact value for |x| up to about 1.6e6, enough for any angle in the
 // game; larger arguments are not catered for.
 
-#include <bit>
 #include <cstdint>
 
 namespace game::hoek {
 
 namespace detail {
 
-// The upper 32 bits of a double: sign, exponent and the top of the mantissa.
+// The upper 32 bits of a double: sign, exponent and the top of the mantissa. (The compilers'
+// own bit cast: the web page's standard library has no std::bit_cast.)
 constexpr std::uint32_t hoog(double x) {
-  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+  return static_cast<std::uint32_t>(__builtin_bit_cast(std::uint64_t, x) >> 32);
 }
 
 constexpr int exponent(double x) {
