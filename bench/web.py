@@ -24,7 +24,8 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-SENT = ('index.html', 'page.js', 'view.js', 'page.css', 'gorvel.js', 'gorvel.wasm', 'font.bin')
+SENT = ('index.html', 'page.js', 'game.js', 'view.js', 'keys.js', 'page.css', 'gorvel.js', 'gorvel.wasm',
+        'font.bin')
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):

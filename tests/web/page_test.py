@@ -409,8 +409,8 @@ class Page(unittest.TestCase):
             time.sleep(0.3)
         self.assertEqual(self.js('return gorvel.status'), 0)
         self.browser.find_element(By.ID, 'recordings').click()
-        links = self.browser.find_elements(By.CSS_SELECTOR, '#shelf-list a')
-        self.assertGreaterEqual(len(links), 1)
+        links = self.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, '#shelf-list a'),
+                              'the shelf of recordings')
         name = links[0].text
         for f in glob.glob(os.path.join(self.downloads, '*')):
             os.remove(f)
@@ -423,7 +423,9 @@ class Page(unittest.TestCase):
         # It stays across a reload, and plays back true in the page and on the desktop.
         self.browser.refresh()
         self.wait_for(lambda: self.js('return gorvel.screen() !== null'), 'the page')
-        self.assertIn(name, self.js('return FS.readdir("/home/web_user/.local/state/gorvel/replays")'))
+        self.browser.find_element(By.ID, 'recordings').click()
+        self.wait_for(lambda: name in [a.text for a in self.browser.find_elements(
+            By.CSS_SELECTOR, '#shelf-list a')], 'the recording on the shelf after a reload')
         self.js('sessionStorage.setItem("gorvel:replay", arguments[0]); '
                 'sessionStorage.setItem("gorvel:speed", "0"); location.reload()', text.decode())
         line = self.wait_for(lambda: self.js('return window.gorvel && gorvel.outcome || null'),
