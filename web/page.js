@@ -18,7 +18,7 @@ var gorvel = (function () {
 
   // The keys' own module (keys.js), which decodes them on the PC's scan codes.
   let keyModule = null;
-  const keysReady = gorvelKeys().then(function (k) { keyModule = k; });
+  gorvelKeys().then(function (k) { keyModule = k; });
 
   // The codes of one keydown, or null when the key is not the game's (the browser keeps it);
   // {fullscreen: true} for Alt+Enter.
@@ -450,7 +450,11 @@ var gorvel = (function () {
   if (view.transferControlToOffscreen && typeof Worker === 'function') {
     const worker = new Worker('game.js');
     worker.onmessage = function (e) { fromGame(e.data); };
-    worker.onerror = function (e) { console.error('gorvel: ' + e.message); };
+    // The game failed where it runs (a script that did not load, a fault): it has stopped.
+    worker.onerror = function (e) {
+      console.error('gorvel: ' + e.message);
+      if (!ended) end(2, 'gorvel: ' + e.message);
+    };
     toGame = function (m) { worker.postMessage(m); };
     const canvas = view.transferControlToOffscreen();
     start = function (s) {
@@ -487,8 +491,7 @@ var gorvel = (function () {
     };
   }
 
-  Promise.all([replayText(), keysReady]).then(function (got) {
-    const text = got[0];
+  replayText().then(function (text) {
     g.replay = text;
     screenBox.focus();
     g.running = true;
