@@ -244,8 +244,21 @@ var gorvel = (function () {
   const listFile = document.getElementById('list-file');
   const note = document.getElementById('note');
   const LIST_MAX = 64 * 1024;  // far more than any list holds
+  // The game names its lists by their file names alone.
   function listKey(name) {
-    return PREFIX + '/gorvel/' + name;  // the program's folder, where the game keeps them
+    return PREFIX + name;
+  }
+  // Lists loaded by an earlier page went where the game never read them: they are its lists now,
+  // unless the game has written its own since.
+  for (const name of ['Gorvel.sc1', 'Gorvel.sc2']) {
+    try {
+      const early = localStorage.getItem(PREFIX + '/gorvel/' + name);
+      if (early === null) continue;
+      if (localStorage.getItem(listKey(name)) === null) localStorage.setItem(listKey(name), early);
+      localStorage.removeItem(PREFIX + '/gorvel/' + name);
+    } catch (e) {
+      break;
+    }
   }
   function download(name, bytes) {
     const a = document.createElement('a');

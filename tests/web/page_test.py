@@ -379,6 +379,38 @@ class Page(unittest.TestCase):
         self.assertEqual(self.download_list('Gorvel.sc2'), bytes(range(256)) * 3)
         self.js('localStorage.clear()')
 
+    def test_a_score_the_game_writes_is_stored_or_its_failure_shown(self):
+        for refused in (False, True):
+            with self.subTest(storage_refuses=refused):
+                # No list yet, from the game's start on.
+                self.js('localStorage.clear()')
+                self.setUp()
+                if refused:
+                    # A full storage, or one the browser forbids.
+                    self.js('Storage.prototype.setItem = function () {'
+                            '  throw new DOMException("full", "QuotaExceededError"); };')
+                self.lose_a_round()
+                for _ in range(20):
+                    if 'naam' in self.text(25) + self.text(24):
+                        break
+                    self.keys('n')
+                    time.sleep(0.3)
+                self.keys('Ab', Keys.ENTER)
+                stored = "return localStorage.getItem('gorvel:Gorvel.sc1')"
+                if refused:
+                    self.wait_for(lambda: 'Kan lijst niet wegschrijven' in
+                                  ''.join(self.text(r) for r in range(1, 26)), 'the failure shown')
+                    self.assertIsNone(self.js(stored))
+                else:
+                    self.wait_for(lambda: 'Nog een keer' in self.text(23), 'the list')
+                    self.assertIn('Ab', ''.join(self.text(r) for r in range(1, 21)))
+                    # The list the game wrote is the one "download list" gives.
+                    want = self.js(stored)
+                    self.assertIsNotNone(want)
+                    self.assertEqual(self.download_list('Gorvel.sc1'),
+                                     bytes(ord(c) for c in want))
+        self.js('localStorage.clear()')
+
     # ---- recordings --------------------------------------------------------------------------
 
     def play_back(self, query):
