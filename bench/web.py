@@ -32,17 +32,37 @@ SENT = ('index.html', 'page.js', 'game.js', 'view.js', 'keys.js', 'page.css', 'g
 
 
 # The floors: a page that only wakes, `hz` times a second (none at 0), on its own thread or in
-# a worker (`where=worker`).
-FLOOR_PAGE = b"""<!DOCTYPE html><html><body><script>
+# a worker (`where=worker`); or a worker that owns a canvas of the size the page's view has here
+# (1440 x 800, shown at 4:3 in the window) and puts sixteen cells of new pixels on it at each of
+# 60 frames a second, as the title's ring does (`where=canvas`).
+FLOOR_PAGE = b"""<!DOCTYPE html><html><body style="margin:0;background:#000"><script>
 const q = new URLSearchParams(location.search);
 const code = 'const hz = ' + Number(q.get('hz')) + '; let next = performance.now();' +
   'function wake() { next += 1000 / hz; setTimeout(wake, Math.max(0, next - performance.now())); }' +
   'if (hz > 0) wake();';
-if (q.get('where') === 'worker') new Worker(URL.createObjectURL(new Blob([code])));
-else (0, eval)(code);
+const canvasCode = 'onmessage = function (e) { const v = e.data, c = v.getContext("2d");' +
+  'const px = new ImageData(9, 16); let k = 0;' +
+  'function frame() { for (let i = 0; i < 16; ++i, ++k) {' +
+  '  px.data.fill(k * 37 & 255); c.putImageData(px, k * 97 % 80 * 18, k * 13 % 25 * 32); }' +
+  '  requestAnimationFrame(frame); } frame(); };';
+if (q.get('where') === 'worker') {
+  new Worker(URL.createObjectURL(new Blob([code])));
+} else if (q.get('where') === 'canvas') {
+  const v = document.createElement('canvas');
+  v.width = 1440;
+  v.height = 800;
+  v.style.width = '987px';
+  v.style.height = '740px';
+  document.body.appendChild(v);
+  const off = v.transferControlToOffscreen();
+  new Worker(URL.createObjectURL(new Blob([canvasCode]))).postMessage(off, [off]);
+} else {
+  (0, eval)(code);
+}
 </script></body></html>"""
 FLOORS = (('an empty page', 'hz=0'), ('waking 18.2 Hz', 'hz=18.2'), ('waking 60 Hz', 'hz=60'),
-          ('a worker waking 60 Hz', 'hz=60&where=worker'))
+          ('a worker waking 60 Hz', 'hz=60&where=worker'),
+          ('a worker drawing 16 cells on its canvas 60 Hz', 'where=canvas'))
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
