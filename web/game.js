@@ -144,10 +144,12 @@ function gorvelGame(post) {
   // The page's storage, each file's bytes as the characters 0-255 of a string: a copy here,
   // which the page keeps up to date; writes go through the page and return once it has them.
   let files = null;  // null: the page's storage cannot be read
+  const read = new Map();  // what the game last read of each file (null: none there)
   let storeDone = null;
   g.fileRead = function (path, buf, cap) {
     if (files === null) return -2;
     const s = files.get(path);
+    read.set(path, s === undefined ? null : s);
     if (s === undefined) return -1;
     const n = Math.min(s.length, cap);
     for (let i = 0; i < n; ++i) HEAPU8[buf + i] = s.charCodeAt(i) & 0xff;
@@ -162,7 +164,9 @@ function gorvelGame(post) {
       if (ok && files !== null) files.set(path, s);
       wake(ok ? 1 : 0);
     };
-    post({store: [path, s]});
+    // The page stores it only over what the game read: a list loaded meanwhile, on the page or
+    // in another of its tabs, is not lost to it.
+    post({store: [path, s, read.has(path) ? read.get(path) : null]});
   };
 
   // ---- recordings ---------------------------------------------------------------------------

@@ -221,8 +221,10 @@ var gorvel = (function () {
       return null;
     }
   }
-  function store(path, s) {
+  // Stores `s` where `was` still is (null: nothing).
+  function store(path, s, was) {
     try {
+      if (localStorage.getItem(PREFIX + path) !== was) return false;
       localStorage.setItem(PREFIX + path, s);
       return true;
     } catch (e) {
@@ -429,7 +431,7 @@ var gorvel = (function () {
     if (m.tone !== undefined) {
       tone(m.tone);
     } else if (m.store) {
-      toGame({stored: store(m.store[0], m.store[1])});
+      toGame({stored: store(m.store[0], m.store[1], m.store[2])});
     } else if (m.shown !== undefined) {
       shown = m.shown;
       taken = m.taken;

@@ -248,8 +248,8 @@ int Page::read(const char* path, uint8_t* buf, int cap) {
 }
 
 bool Page::update(const char* path, uint8_t* buf, int cap, Change& change) {
-  // The page runs the game on one thread and the storage's writes are whole: nothing else can
-  // come between this read and this write.
+  // The storage's writes are whole, and the page stores this one only over the content read
+  // here: a list loaded on the page meanwhile makes it fail rather than be lost.
   const int n = web_file_read(path, buf, cap);
   if (n == kUnreadable) return false;
   const int len = change.make(buf, n, cap);

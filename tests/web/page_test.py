@@ -380,35 +380,45 @@ class Page(unittest.TestCase):
         self.js('localStorage.clear()')
 
     def test_a_score_the_game_writes_is_stored_or_its_failure_shown(self):
-        for refused in (False, True):
-            with self.subTest(storage_refuses=refused):
+        key = 'gorvel:Gorvel.sc1'
+        cases = [
+            ('stored', None),
+            # A full storage, or one the browser forbids.
+            ('refused', 'Storage.prototype.setItem = function () {'
+                        '  throw new DOMException("full", "QuotaExceededError"); };'),
+            # A list put there after the game read it (another tab's, say): kept, not overwritten.
+            ('changed meanwhile', None),
+        ]
+        for case, script in cases:
+            with self.subTest(case=case):
                 # No list yet, from the game's start on.
                 self.js('localStorage.clear()')
                 self.setUp()
-                if refused:
-                    # A full storage, or one the browser forbids.
-                    self.js('Storage.prototype.setItem = function () {'
-                            '  throw new DOMException("full", "QuotaExceededError"); };')
+                if script:
+                    self.js(script)
                 self.lose_a_round()
                 for _ in range(20):
                     if 'naam' in self.text(25) + self.text(24):
                         break
                     self.keys('n')
                     time.sleep(0.3)
+                if case == 'changed meanwhile':
+                    self.js('localStorage.setItem(arguments[0], "other")', key)
                 self.keys('Ab', Keys.ENTER)
-                stored = "return localStorage.getItem('gorvel:Gorvel.sc1')"
-                if refused:
-                    self.wait_for(lambda: 'Kan lijst niet wegschrijven' in
-                                  ''.join(self.text(r) for r in range(1, 26)), 'the failure shown')
-                    self.assertIsNone(self.js(stored))
-                else:
+                stored = 'return localStorage.getItem(arguments[0])'
+                if case == 'stored':
                     self.wait_for(lambda: 'Nog een keer' in self.text(23), 'the list')
                     self.assertIn('Ab', ''.join(self.text(r) for r in range(1, 21)))
                     # The list the game wrote is the one "download list" gives.
-                    want = self.js(stored)
+                    want = self.js(stored, key)
                     self.assertIsNotNone(want)
                     self.assertEqual(self.download_list('Gorvel.sc1'),
                                      bytes(ord(c) for c in want))
+                else:
+                    self.wait_for(lambda: 'Kan lijst niet wegschrijven' in
+                                  ''.join(self.text(r) for r in range(1, 26)), 'the failure shown')
+                    self.assertEqual(self.js(stored, key),
+                                     'other' if case == 'changed meanwhile' else None)
         self.js('localStorage.clear()')
 
     # ---- recordings --------------------------------------------------------------------------
