@@ -68,11 +68,9 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
     pc.gotoxy(X + 1, Y + 1);
     pc.cputs(kPlainTop);
     pc.gotoxy(X + 1, Y + 2);
-    pc.putch(kPlainSide);
-    pc.putch(' ');
-    pc.putch(l.glyph);
-    pc.putch(' ');
-    pc.putch(kPlainSide);
+    const char midden[] = {static_cast<char>(kPlainSide), ' ', static_cast<char>(l.glyph), ' ',
+                           static_cast<char>(kPlainSide)};
+    pc.putch(midden, sizeof midden);
     pc.gotoxy(X + 1, Y + 3);
     pc.cputs(kPlainBottom);
     return;

@@ -86,7 +86,7 @@ void Pc::present() {
   }
 }
 
-int Pc::kbhit() {
+int Pc::kbhit_waiting() {
   counted();
   take_poll();
   if (!keys_.empty()) {
@@ -176,7 +176,7 @@ int Pc::read_line(char* buf, int size) {
   return stored;
 }
 
-void Pc::delay(int ms) {
+void Pc::delay_waiting(int ms) {
   counted();
   idle_ = false;
   if (ms > 0 && gather_delays) {

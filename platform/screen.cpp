@@ -5,9 +5,7 @@
 namespace platform {
 
 void Screen::set(int col, int row, Cell c) {
-  Cell& cell = cells_[(row - 1) * kCols + col - 1];
-  if (cell == c) return;
-  cell = c;
+  cells_[(row - 1) * kCols + col - 1] = c;
   ++version_;
 }
 
@@ -15,6 +13,24 @@ void Screen::scroll_up() {
   std::memmove(cells_, cells_ + kCols, sizeof(Cell) * (kRows - 1) * kCols);
   for (int c = 0; c < kCols; ++c) cells_[(kRows - 1) * kCols + c] = Cell{' ', attr_};
   ++version_;
+}
+
+int Screen::put_part(const uint8_t* s, int n, bool keep_attr) {
+  const int room = kCols - cx_;
+  if (n > room) n = room;
+  Cell* cell = &cells_[at_];
+  const uint8_t attr = attr_;
+  int k = 0;
+  for (; k < n; ++k) {
+    const uint8_t b = s[k];
+    if (moves_cursor(b)) break;
+    cell[k].ch = b;
+    if (!keep_attr) cell[k].attr = attr;
+  }
+  ++version_;
+  cx_ += k;
+  at_ += k;
+  return k;
 }
 
 bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
@@ -51,12 +67,8 @@ bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
 }
 
 void Screen::fill(Cell* from, int n, Cell c) {
-  bool changed = false;
-  for (int k = 0; k < n; ++k) {
-    changed |= differ(from[k], c);
-    from[k] = c;
-  }
-  version_ += changed;
+  for (int k = 0; k < n; ++k) from[k] = c;
+  ++version_;
 }
 
 void Screen::clrscr() {

@@ -45,37 +45,36 @@ class Screen {
   bool put(uint8_t b, bool keep_attr, bool crlf) {
     if (cx_ < kCols && !moves_cursor(b)) {
       Cell& cell = cells_[at_];
-      const Cell c{b, keep_attr ? cell.attr : attr_};
-      version_ += differ(cell, c);
-      cell = c;
+      cell.ch = b;
+      if (!keep_attr) cell.attr = attr_;
       ++cx_;
       ++at_;
+      ++version_;
       return false;
     }
     return put_at_edge(b, keep_attr, crlf);
   }
   // Writes the first bytes of `s` (at most `n`) that `put` would place the short way: the run
   // that lands before column 80 and holds no byte that moves the cursor. Returns their count.
+  // A whole run that fits is told by one look at its bytes, which the compiler folds away for a
+  // text it knows, and written without a test a byte.
   // The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
   // the state is read once into locals.
-  int put_run(const uint8_t* s, int n, bool keep_attr) {
-    const int room = kCols - cx_;
-    if (n > room) n = room;
-    Cell* cell = &cells_[at_];
+  [[gnu::always_inline]] int put_run(const uint8_t* s, int n, bool keep_attr) {
+    const int cx = cx_, at = at_;
+    if (n > kCols - cx || any_moves_cursor(s, n)) return put_part(s, n, keep_attr);
     const uint8_t attr = attr_;
-    bool changed = false;
-    int k = 0;
-    for (; k < n; ++k) {
-      const uint8_t b = s[k];
-      if (moves_cursor(b)) break;
-      const Cell c{b, keep_attr ? cell[k].attr : attr};
-      changed |= differ(cell[k], c);
-      cell[k] = c;
+    const uint64_t version = version_;
+    Cell* cell = &cells_[at];
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) {
+      cell[k].ch = s[k];
+      if (!keep_attr) cell[k].attr = attr;
     }
-    version_ += changed;
-    cx_ += k;
-    at_ += k;
-    return k;
+    version_ = version + 1;
+    cx_ = cx + n;
+    at_ = at + n;
+    return n;
   }
 
   void clrscr();
@@ -87,15 +86,25 @@ class Screen {
   // The whole screen blank in attribute 7 with the cursor at (1, 1): the state after a mode set.
   void clear();
 
-  // Counts every change of the cells, so a presenter can skip a screen it has already sent.
-  uint64_t version() const { return version_; }
+  // Counts the writes to the cells, so a presenter can skip a screen it has already sent: the
+  // same version, the same cells. A write that changes nothing may count too, which costs a
+  // presenter one comparison of what it holds, where a check of each cell written would cost
+  // every write its own.
+  uint64_t version() const {
+    return version_;
+  }
 
  private:
-  // Both bytes at once, as the compiler makes of it.
-  static bool differ(Cell a, Cell b) { return ((a.ch ^ b.ch) | (a.attr ^ b.attr)) != 0; }
   static constexpr bool moves_cursor(uint8_t b) {
     return b <= '\r' && ((1u << b) & ((1u << 7) | (1u << '\b') | (1u << '\n') | (1u << '\r')));
   }
+  static bool any_moves_cursor(const uint8_t* s, int n) {
+    bool any = false;
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) any |= moves_cursor(s[k]);
+    return any;
+  }
+  int put_part(const uint8_t* s, int n, bool keep_attr);  // put_run's way for the rest
   bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
   void scroll_up();
   void set(int col, int row, Cell c);
