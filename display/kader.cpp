@@ -65,14 +65,23 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
   const Look l = look(veld[i][j]);
   pc.textcolor(l.colour);
   if (!dubbel) {
-    pc.gotoxy(X + 1, Y + 1);
-    pc.cputs(kPlainTop);
-    pc.gotoxy(X + 1, Y + 2);
-    const char midden[] = {static_cast<char>(kPlainSide), ' ', static_cast<char>(l.glyph), ' ',
-                           static_cast<char>(kPlainSide)};
-    pc.putch(midden, sizeof midden);
-    pc.gotoxy(X + 1, Y + 3);
-    pc.cputs(kPlainBottom);
+    // The top row, the side bars round the glyph, the bottom row: one block of 5 x 3 cells.
+    const char blok[15] = {kPlainTop[0],
+                           kPlainTop[1],
+                           kPlainTop[2],
+                           kPlainTop[3],
+                           kPlainTop[4],
+                           static_cast<char>(kPlainSide),
+                           ' ',
+                           static_cast<char>(l.glyph),
+                           ' ',
+                           static_cast<char>(kPlainSide),
+                           kPlainBottom[0],
+                           kPlainBottom[1],
+                           kPlainBottom[2],
+                           kPlainBottom[3],
+                           kPlainBottom[4]};
+    pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
     return;
   }
   // The blanks beside the glyph stay from the plain frame drawn before.

@@ -41,6 +41,13 @@ void Pc::write_rest(const char* s, int n, bool keep_attr, bool crlf) {
   }
 }
 
+void Pc::putch_rows_one_by_one(int col, int row, const char* rows, int width, int height) {
+  for (int k = 0; k < height; ++k) {
+    screen_.gotoxy(col, row + k);
+    write(rows + k * width, width, false, false);
+  }
+}
+
 // Formats into a buffer of the screen's size; a %c of byte 0 is output too, so the length
 // vsnprintf gives counts, not the terminator.
 void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {

@@ -37,8 +37,14 @@ class Pc {
   [[gnu::always_inline]] void cputs(const char* s) {
     write(s, static_cast<int>(std::strlen(s)), false, false);
   }
-  // As `putch` of each of the `n` bytes in turn, in one write.
-  [[gnu::always_inline]] void putch(const char* bytes, int n) { write(bytes, n, false, false); }
+  // As `gotoxy(col, row + k)` and `putch` of each of the `width` bytes of row k in turn, for
+  // each of the `height` rows that follow each other in `rows`: a block of cells in one call.
+  [[gnu::always_inline]] void putch_rows(int col, int row, const char* rows, int width,
+                                         int height) {
+    if (backend_.record_writes ||
+        !screen_.put_block(col, row, reinterpret_cast<const uint8_t*>(rows), width, height))
+      putch_rows_one_by_one(col, row, rows, width, height);
+  }
 #if defined(__GNUC__) && !defined(__clang__)
   // A format without arguments is mostly a plain text, written as it is without formatting
   // (GCC tells an inlined variadic call's count of arguments).
@@ -185,6 +191,7 @@ class Pc {
     write_rest(s, n, keep_attr, crlf);
   }
   void write_rest(const char* s, int n, bool keep_attr, bool crlf);
+  void putch_rows_one_by_one(int col, int row, const char* rows, int width, int height);
   void vwrite(bool standard_output, const char* fmt, va_list ap);
   void text(bool standard_output, const char* fmt) {
     if (std::strchr(fmt, '%')) return format(standard_output, fmt);

@@ -77,6 +77,33 @@ class Screen {
     return n;
   }
 
+  // Writes `height` rows of `width` bytes, row k from (col, row + k) on, as gotoxy and `put` of
+  // each byte would, where that is plain: every row on the screen, no byte that moves the
+  // cursor, and no scroll. False, and nothing written, where it is not.
+  [[gnu::always_inline]] bool put_block(int col, int row, const uint8_t* s, int width, int height) {
+    const int right = col + width - 1, bottom = row + height - 1;
+    if (width < 1 || height < 1 || col < 1 || right > kCols || row < 1 || bottom > kRows ||
+        (right == kCols && bottom == kRows) || any_moves_cursor(s, width * height))
+      return false;
+    const uint8_t attr = attr_;
+    Cell* cell = &cells_[(row - 1) * kCols + col - 1];
+    for (int r = 0; r < height; ++r, cell += kCols, s += width) {
+#pragma GCC unroll 8
+      for (int k = 0; k < width; ++k) cell[k] = Cell{s[k], attr};
+    }
+    ++version_;
+    // Where the last byte leaves the cursor: after it, or at the start of the next row.
+    if (right < kCols) {
+      cx_ = right + 1;
+      cy_ = bottom;
+    } else {
+      cx_ = 1;
+      cy_ = bottom + 1;
+    }
+    at_ = (cy_ - 1) * kCols + cx_ - 1;
+    return true;
+  }
+
   void clrscr();
   void clreol();
   // Copies the rectangle (inclusive, 1-based) to (nl, nt) through a buffer; false when any
@@ -100,7 +127,7 @@ class Screen {
   }
   static bool any_moves_cursor(const uint8_t* s, int n) {
     bool any = false;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int k = 0; k < n; ++k) any |= moves_cursor(s[k]);
     return any;
   }
