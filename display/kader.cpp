@@ -28,6 +28,30 @@ Look look(uint8_t c) {
   return {6, ' '};
 }
 
+// The plain frame of cell (i, j), which the window shows: its top row, the side bars round the
+// glyph and its bottom row, one block of 5 x 3 cells.
+void gewoon(Gorvel& g, int16 i, int16 j) {
+  const int X = (i - g.Ndx - g.dx) * 5, Y = (j - g.Ndy - g.dy) * 3;
+  const Look l = look(g.veld[i][j]);
+  g.pc.textcolor(l.colour);
+  const char blok[15] = {kPlainTop[0],
+                         kPlainTop[1],
+                         kPlainTop[2],
+                         kPlainTop[3],
+                         kPlainTop[4],
+                         static_cast<char>(kPlainSide),
+                         ' ',
+                         static_cast<char>(l.glyph),
+                         ' ',
+                         static_cast<char>(kPlainSide),
+                         kPlainBottom[0],
+                         kPlainBottom[1],
+                         kPlainBottom[2],
+                         kPlainBottom[3],
+                         kPlainBottom[4]};
+  g.pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
+}
+
 }  // namespace
 
 // Draws the cells of column `i` (or of row `j` when `i` is negative) that the window shows,
@@ -61,29 +85,10 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
     strook(-1, j);
   }
 
+  if (!dubbel) return gewoon(*this, i, j);
   const int X = (i - Ndx - dx) * 5, Y = (j - Ndy - dy) * 3;
   const Look l = look(veld[i][j]);
   pc.textcolor(l.colour);
-  if (!dubbel) {
-    // The top row, the side bars round the glyph, the bottom row: one block of 5 x 3 cells.
-    const char blok[15] = {kPlainTop[0],
-                           kPlainTop[1],
-                           kPlainTop[2],
-                           kPlainTop[3],
-                           kPlainTop[4],
-                           static_cast<char>(kPlainSide),
-                           ' ',
-                           static_cast<char>(l.glyph),
-                           ' ',
-                           static_cast<char>(kPlainSide),
-                           kPlainBottom[0],
-                           kPlainBottom[1],
-                           kPlainBottom[2],
-                           kPlainBottom[3],
-                           kPlainBottom[4]};
-    pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
-    return;
-  }
   // The blanks beside the glyph stay from the plain frame drawn before.
   pc.gotoxy(X + 3, Y + 2);
   pc.putch(l.glyph);
@@ -99,8 +104,9 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
 }
 
 void Gorvel::nieuw_scherm() {
+  // Every cell inside the window: as kader(a, b, 0), which scrolls nothing for them.
   for (int16 a = Ndx + dx; a <= Nx - Ndx + dx - 1; ++a)
-    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) kader(a, b, 0);
+    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) gewoon(*this, a, b);
   kader(x, y, 1);
   pc.textcolor(14);
   pc.gotoxy(1, 25);

@@ -3,6 +3,7 @@
 // and presenters only show it.
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -87,10 +88,8 @@ class Screen {
       return false;
     const uint8_t attr = attr_;
     Cell* cell = &cells_[(row - 1) * kCols + col - 1];
-    for (int r = 0; r < height; ++r, cell += kCols, s += width) {
-#pragma GCC unroll 8
-      for (int k = 0; k < width; ++k) cell[k] = Cell{s[k], attr};
-    }
+#pragma GCC unroll 4
+    for (int r = 0; r < height; ++r, cell += kCols, s += width) put_cells(cell, s, width, attr);
     ++version_;
     // Where the last byte leaves the cursor: after it, or at the start of the next row.
     if (right < kCols) {
@@ -130,6 +129,23 @@ class Screen {
 #pragma GCC unroll 16
     for (int k = 0; k < n; ++k) any |= moves_cursor(s[k]);
     return any;
+  }
+  // `n` cells of the bytes at `s` in attribute `attr`, four at a time where cells are laid out
+  // as the bytes of a little-endian word.
+  [[gnu::always_inline]] static void put_cells(Cell* cell, const uint8_t* s, int n, uint8_t attr) {
+    int k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(Cell) == 2, "a cell is its byte and its attribute");
+    const uint64_t attrs = attr * 0x0100010001000100ull;
+#pragma GCC unroll 4
+    for (; k + 4 <= n; k += 4) {
+      const uint64_t four = uint64_t{s[k]} | uint64_t{s[k + 1]} << 16 | uint64_t{s[k + 2]} << 32 |
+                            uint64_t{s[k + 3]} << 48 | attrs;
+      std::memcpy(static_cast<void*>(&cell[k]), &four, sizeof four);
+    }
+#endif
+#pragma GCC unroll 4
+    for (; k < n; ++k) cell[k] = Cell{s[k], attr};
   }
   int put_part(const uint8_t* s, int n, bool keep_attr);  // put_run's way for the rest
   bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
