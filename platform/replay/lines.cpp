@@ -10,8 +10,8 @@ namespace platform::replay {
 
 namespace {
 
-constexpr const char* kWords[] = {"clock", "key",  "eof",  "time", "read",  "write", "picture",
-                                  "round", "over", "exit", "quit", "crash", "full"};
+constexpr std::string_view kWords[] = {"clock", "key",  "eof",  "time", "read",  "write", "picture",
+                                       "round", "over", "exit", "quit", "crash", "full"};
 constexpr const char* kHeaderKeys[] = {"program", "began",      "seed",  "clock",  "from",
                                        "state",   "difficulty", "field", "levels", "points"};
 constexpr size_t kMaxRead = 1 << 16;  // more than any score file the game reads
@@ -35,12 +35,15 @@ struct Fault {
 void words(std::string_view line, std::vector<std::string_view>& out) {
   if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   out.clear();
-  size_t k = 0;
-  while (k < line.size()) {
-    while (k < line.size() && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
-    size_t start = k;
-    while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
-    if (k > start) out.push_back(line.substr(start, k - start));
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end) {
+    while (p < end && blank(*p)) ++p;
+    const char* start = p;
+    // Most bytes of a word are above the blank, which settles them with one test.
+    while (p < end && (static_cast<unsigned char>(*p) > ' ' || !blank(*p))) ++p;
+    if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
   }
 }
 
@@ -199,7 +202,7 @@ void header_line(const std::vector<std::string_view>& w, Recording& out, int num
 }  // namespace
 
 const char* word(Kind k) {
-  return kWords[static_cast<int>(k)];
+  return kWords[static_cast<int>(k)].data();
 }
 
 bool is_end(Kind k) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -251,6 +253,47 @@ TEST(Console, ABlockIsToldRowByRow) {
   EXPECT_EQ(told, (std::vector<std::tuple<int, int, char>>{
                       {79, 3, 'a'}, {80, 3, 'b'}, {79, 4, 'c'}, {80, 4, 'd'}}));
   EXPECT_EQ(r->text(3, 79, 80) + r->text(4, 79, 80), "abcd");
+}
+
+// The formats the game writes are made as the C library makes them, cut where it cuts them.
+TEST(Console, FormatsComeOutAsTheCLibraryMakesThem) {
+  const std::string long_text(300, 'y');
+  struct Case {
+    const char* name;
+    std::function<void(platform::Pc&)> write;
+    std::string want;
+  } cases[] = {
+      {"a left-aligned number", [](platform::Pc& pc) { pc.cprintf("Tijd: %-4d|", 7); },
+       "Tijd: 7   |"},
+      {"a negative number too wide", [](platform::Pc& pc) { pc.cprintf("Tijd: %-4d|", -12345); },
+       "Tijd: -12345|"},
+      {"the most negative number", [](platform::Pc& pc) { pc.cprintf("%d", INT_MIN); },
+       "-2147483648"},
+      {"a row of the score list",
+       [](platform::Pc& pc) { pc.cprintf("%2d%c %-13s%6d", 3, '.', "Piet", 1234); },
+       " 3. Piet           1234"},
+      {"a name longer than its field",
+       [](platform::Pc& pc) { pc.cprintf("[%-3s][%3s]", "abcde", "x"); }, "[abcde][  x]"},
+      {"a byte 0 and a percent sign", [](platform::Pc& pc) { pc.cprintf("%c%c%%", 0, 'a'); },
+       std::string("\0a%", 3)},
+      {"a flag the game does not use", [](platform::Pc& pc) { pc.cprintf("%05d|%+d", 42, 3); },
+       "00042|+3"},
+      {"a text cut at 255 bytes",
+       [&long_text](platform::Pc& pc) { pc.cprintf("%s", long_text.c_str()); },
+       std::string(255, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = make_rig();
+    r->pc.gotoxy(1, 1);
+    c.write(r->pc);
+    std::string got;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      got += static_cast<char>(r->ch(static_cast<int>(k % 80) + 1, static_cast<int>(k / 80) + 1));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(r->pc.wherex(), static_cast<int>(c.want.size() % 80) + 1);
+    EXPECT_EQ(r->pc.wherey(), static_cast<int>(c.want.size() / 80) + 1);
+  }
 }
 
 // A format without arguments is still a format, and a text is cut where a formatted one is.
