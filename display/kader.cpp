@@ -20,7 +20,7 @@ struct Look {
 
 // The first test that holds decides: a flag shows even on an uncovered cell, and a covered
 // cell never shows what it holds.
-Look look(uint8_t c) {
+[[gnu::always_inline]] inline Look look(uint8_t c) {
   if (c & VLAG) return {4, 157};  // ¥
   if (c & DICHT) return {1, ' '};
   if (c == BOM) return {15, 1};  // ☺

@@ -283,7 +283,7 @@ void Pc::settle_delays() {
   if (left > 0) take_sleep(static_cast<int>(left));
 }
 
-int32_t Pc::clock() {
+int32_t Pc::clock_counted() {
   counted();
   const auto reading = static_cast<int32_t>(ticks_at(game_ms()));
   return tape_ ? tape_->clock(reading) : reading;

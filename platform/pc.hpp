@@ -107,7 +107,14 @@ class Pc {
     }
     delay_waiting(ms);
   }
-  int32_t clock();  // ticks since start, 18.2 per second
+  // Ticks since start, 18.2 per second.
+  [[gnu::always_inline]] int32_t clock() {
+    if (passes_by()) {
+      ++tape_->calls;
+      return tape_->passed_clock;
+    }
+    return clock_counted();
+  }
   int64_t time();
   void srand(unsigned seed) {
     next_ = seed;
@@ -205,6 +212,7 @@ class Pc {
     if (shown_ && backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
   }
   int kbhit_waiting();
+  int32_t clock_counted();
   void delay_waiting(int ms);
   // The call about to begin is one the tape lets pass by.
   bool passes_by() const {

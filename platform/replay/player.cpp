@@ -52,10 +52,10 @@ Player::Player(const Recording& recording, Backend* live, double speed)
     : recording_(recording),
       live_(live),
       speed_(speed),
-      clock_(recording.clock),
       time_(recording.seed),
       vms_(ms_of_tick(recording.clock)),
       vms_start_(vms_) {
+  passed_clock = recording.clock;
   if (live_) real_start_ = live_->now_ms();
   aim();
 }
@@ -215,11 +215,11 @@ void Player::sleep(Backend&, KeyQueue& keys, int ms) {
 
 int32_t Player::clock(int32_t) {
   if (here(Kind::kClock)) {
-    clock_ = at_tick();
-    pace_tick(clock_);
+    passed_clock = at_tick();
+    pace_tick(passed_clock);
     next();
   }
-  return clock_;
+  return passed_clock;
 }
 
 int64_t Player::time(int64_t) {
