@@ -50,6 +50,20 @@ void words(std::string_view line, std::vector<std::string_view>& out) {
 template <class T>
 T number(std::string_view w, T lo, T hi, const char* what) {
   T v{};
+  // Most numbers are a few digits, read here; the rest (signs, long ones, faults) as the
+  // library reads them.
+  if (!w.empty() && w.size() <= 9) {
+    uint32_t u = 0;
+    bool digits = true;
+    for (char c : w) {
+      digits &= c >= '0' && c <= '9';
+      u = u * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (digits && u <= static_cast<uint32_t>(std::numeric_limits<T>::max())) {
+      v = static_cast<T>(u);
+      if (v >= lo && v <= hi) return v;
+    }
+  }
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi)
     throw Fault{std::string(what) + " '" + shown(w) + "' is not a number from " +
@@ -94,8 +108,7 @@ void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
                 " values, not " + std::to_string(w.size() - 3)};
 }
 
-Line body_line(const std::vector<std::string_view>& w) {
-  Line l;
+void body_line(const std::vector<std::string_view>& w, Line& l) {
   if (w.size() < 3)
     throw Fault{"a line of the recording needs a tick, a count of calls and a kind"};
   l.tick = number<int32_t>(w[0], 0, std::numeric_limits<int32_t>::max(), "tick");
@@ -172,7 +185,6 @@ Line body_line(const std::vector<std::string_view>& w) {
       expect(w, 3, 3);
       break;
   }
-  return l;
 }
 
 void header_line(const std::vector<std::string_view>& w, Recording& out, int number_) {
@@ -264,7 +276,8 @@ bool read(std::string_view text, Recording& out, std::string& error) {
         throw Fault{"the header says nothing of where it starts ('from')"};
       if (!in_body) last_clock = last_tick = out.clock;
       in_body = true;
-      Line l = body_line(w);
+      Line& l = out.lines.emplace_back();
+      body_line(w, l);
       l.number = number_;
       // The clock never goes back; the game's sums of ticks count on it.
       if (l.kind == Kind::kClock) {
@@ -278,7 +291,6 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (calls > static_cast<uint64_t>(last_tick - out.clock + 1) * kCallsPerTick)
         throw Fault{"more calls than a game makes in the time the recording has gone on"};
       if (calls > budget) throw Fault{"more calls than a recording of this size holds"};
-      out.lines.push_back(std::move(l));
     }
     if (number_ == 0) throw Fault{"not a gorvel replay (an empty file)"};
     if (out.lines.empty() || !is_end(out.lines.back().kind)) {
