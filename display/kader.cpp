@@ -28,12 +28,11 @@ struct Look {
   return {6, ' '};
 }
 
-// The plain frame of cell (i, j), which the window shows: its top row, the side bars round the
-// glyph and its bottom row, one block of 5 x 3 cells.
-void gewoon(Gorvel& g, int16 i, int16 j) {
-  const int X = (i - g.Ndx - g.dx) * 5, Y = (j - g.Ndy - g.dy) * 3;
-  const Look l = look(g.veld[i][j]);
-  g.pc.textcolor(l.colour);
+// The plain frame of a cell that holds `c`, from (X + 1, Y + 1) on: its top row, the side bars
+// round the glyph and its bottom row, one block of 5 x 3 cells.
+[[gnu::always_inline]] inline void gewoon(platform::Pc& pc, int X, int Y, uint8_t c) {
+  const Look l = look(c);
+  pc.textcolor(l.colour);
   const char blok[15] = {kPlainTop[0],
                          kPlainTop[1],
                          kPlainTop[2],
@@ -49,7 +48,7 @@ void gewoon(Gorvel& g, int16 i, int16 j) {
                          kPlainBottom[2],
                          kPlainBottom[3],
                          kPlainBottom[4]};
-  g.pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
+  pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
 }
 
 }  // namespace
@@ -85,8 +84,8 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
     strook(-1, j);
   }
 
-  if (!dubbel) return gewoon(*this, i, j);
   const int X = (i - Ndx - dx) * 5, Y = (j - Ndy - dy) * 3;
+  if (!dubbel) return gewoon(pc, X, Y, veld[i][j]);
   const Look l = look(veld[i][j]);
   pc.textcolor(l.colour);
   // The blanks beside the glyph stay from the plain frame drawn before.
@@ -104,9 +103,15 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
 }
 
 void Gorvel::nieuw_scherm() {
-  // Every cell inside the window: as kader(a, b, 0), which scrolls nothing for them.
-  for (int16 a = Ndx + dx; a <= Nx - Ndx + dx - 1; ++a)
-    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) gewoon(*this, a, b);
+  // Every cell inside the window: as kader(a, b, 0), which scrolls nothing for them. The
+  // window's bounds held here, so that the cells written do not make the compiler fetch them
+  // again for each cell.
+  const int16 a0 = Ndx + dx, a1 = Nx - Ndx + dx - 1, b0 = Ndy + dy, b1 = Ny - Ndy + dy - 1;
+  platform::Pc& p = pc;
+  for (int16 a = a0; a <= a1; ++a) {
+    const uint8_t* kolom = veld[a];
+    for (int16 b = b0; b <= b1; ++b) gewoon(p, (a - a0) * 5, (b - b0) * 3, kolom[b]);
+  }
   kader(x, y, 1);
   pc.textcolor(14);
   pc.gotoxy(1, 25);
