@@ -86,12 +86,15 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::string file_name(std::string_view w) {
+// Keeps the line's file name in the recording's data.
+void file_name(std::string_view w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() > 64) throw Fault{"file name too long"};
   for (char c : w)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
       throw Fault{"'" + shown(w) + "' is not a file name without a directory"};
-  return std::string(w);
+  l.name_at = static_cast<uint32_t>(data.size());
+  l.name_size = static_cast<uint8_t>(w.size());
+  data.insert(data.end(), w.begin(), w.end());
 }
 
 bool yes_no(std::string_view w, const char* yes, const char* no) {
@@ -108,7 +111,7 @@ void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
                 " values, not " + std::to_string(w.size() - 3)};
 }
 
-void body_line(const std::vector<std::string_view>& w, Line& l) {
+void body_line(const std::vector<std::string_view>& w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() < 3)
     throw Fault{"a line of the recording needs a tick, a count of calls and a kind"};
   l.tick = number<int32_t>(w[0], 0, std::numeric_limits<int32_t>::max(), "tick");
@@ -126,8 +129,9 @@ void body_line(const std::vector<std::string_view>& w, Line& l) {
       break;
     case Kind::kKey:
       expect(w, 4, 3 + kMaxKeys);
-      l.bytes.reserve(w.size() - 3);
-      for (size_t b = 3; b < w.size(); ++b) l.bytes.push_back(number<uint8_t>(w[b], 0, 255, "key"));
+      l.bytes_at = static_cast<uint32_t>(data.size());
+      l.bytes_size = static_cast<uint32_t>(w.size() - 3);
+      for (size_t b = 3; b < w.size(); ++b) data.push_back(number<uint8_t>(w[b], 0, 255, "key"));
       break;
     case Kind::kTime:
       expect(w, 4, 4);
@@ -135,23 +139,24 @@ void body_line(const std::vector<std::string_view>& w, Line& l) {
       break;
     case Kind::kRead: {
       expect(w, 5, 6);
-      l.name = file_name(w[3]);
+      file_name(w[3], l, data);
       l.value = number<int64_t>(w[4], -2, kMaxRead, "length");
       std::string_view hex = w.size() == 6 ? w[5] : std::string_view();
       if (hex.size() != static_cast<size_t>(l.value > 0 ? l.value * 2 : 0))
         throw Fault{"the content read is not " + std::to_string(l.value > 0 ? l.value : 0) +
                     " bytes in hexadecimal"};
-      l.bytes.reserve(hex.size() / 2);
+      l.bytes_at = static_cast<uint32_t>(data.size());
+      l.bytes_size = static_cast<uint32_t>(hex.size() / 2);
       for (size_t b = 0; b < hex.size(); b += 2) {
         int hi = hex_digit(hex[b]), lo = hex_digit(hex[b + 1]);
         if (hi < 0 || lo < 0) throw Fault{"the content read is not hexadecimal"};
-        l.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        data.push_back(static_cast<uint8_t>(hi * 16 + lo));
       }
       break;
     }
     case Kind::kWrite:
       expect(w, 7, 7);
-      l.name = file_name(w[3]);
+      file_name(w[3], l, data);
       l.value = yes_no(w[4], "ok", "failed");
       l.made = number<int32_t>(w[5], -1, kMaxRead, "length");
       l.sum = hex_sum(w[6]);
@@ -173,12 +178,12 @@ void body_line(const std::vector<std::string_view>& w, Line& l) {
     case Kind::kQuit:
       expect(w, 6, 6);
       l.value = number<int>(w[3], 0, 255, "exit status");
-      l.signal = number<int>(w[4], 0, 64, "signal");
+      l.signal = static_cast<int16_t>(number<int>(w[4], 0, 64, "signal"));
       l.sum = hex_sum(w[5]);
       break;
     case Kind::kCrash:
       expect(w, 4, 4);
-      l.signal = number<int>(w[3], 1, 64, "signal");
+      l.signal = static_cast<int16_t>(number<int>(w[3], 1, 64, "signal"));
       break;
     case Kind::kEof:
     case Kind::kFull:
@@ -277,7 +282,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (!in_body) last_clock = last_tick = out.clock;
       in_body = true;
       Line& l = out.lines.emplace_back();
-      body_line(w, l);
+      body_line(w, l, out.data);
       l.number = number_;
       // The clock never goes back; the game's sums of ticks count on it.
       if (l.kind == Kind::kClock) {
