@@ -18,7 +18,7 @@ void Screen::scroll_up() {
 int Screen::put_part(const uint8_t* s, int n, bool keep_attr) {
   const int room = kCols - cx_;
   if (n > room) n = room;
-  Cell* cell = &cells_[at_];
+  Cell* cell = &cells_[cursor_cell()];
   const uint8_t attr = attr_;
   int k = 0;
   for (; k < n; ++k) {
@@ -29,7 +29,6 @@ int Screen::put_part(const uint8_t* s, int n, bool keep_attr) {
   }
   ++version_;
   cx_ += k;
-  at_ += k;
   return k;
 }
 
@@ -62,7 +61,6 @@ bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
       }
     }
   }
-  at_ = (cy_ - 1) * kCols + cx_ - 1;
   return false;
 }
 
@@ -74,11 +72,10 @@ void Screen::fill(Cell* from, int n, Cell c) {
 void Screen::clrscr() {
   fill(cells_, kRows * kCols, Cell{' ', attr_});
   cx_ = cy_ = 1;
-  at_ = 0;
 }
 
 void Screen::clreol() {
-  fill(&cells_[at_], kCols - cx_ + 1, Cell{' ', attr_});
+  fill(&cells_[cursor_cell()], kCols - cx_ + 1, Cell{' ', attr_});
 }
 
 bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) {
@@ -106,7 +103,6 @@ bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) 
 void Screen::clear() {
   for (Cell& cell : cells_) cell = Cell{};
   cx_ = cy_ = 1;
-  at_ = 0;
   attr_ = 0x07;
   ++version_;
 }

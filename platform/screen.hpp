@@ -34,7 +34,6 @@ class Screen {
     if (col < 1 || col > kCols || row < 1 || row > kRows) return;
     cx_ = col;
     cy_ = row;
-    at_ = (row - 1) * kCols + col - 1;
   }
   void textcolor(int c) { attr_ = static_cast<uint8_t>(c & 0x8F); }
 
@@ -45,11 +44,10 @@ class Screen {
   // A byte that lands before column 80 takes the short way; the game's output is mostly those.
   bool put(uint8_t b, bool keep_attr, bool crlf) {
     if (cx_ < kCols && !moves_cursor(b)) {
-      Cell& cell = cells_[at_];
+      Cell& cell = cells_[cursor_cell()];
       cell.ch = b;
       if (!keep_attr) cell.attr = attr_;
       ++cx_;
-      ++at_;
       ++version_;
       return false;
     }
@@ -62,7 +60,7 @@ class Screen {
   // The bytes may lie anywhere, even in this screen's own memory as far as the compiler knows:
   // the state is read once into locals.
   [[gnu::always_inline]] int put_run(const uint8_t* s, int n, bool keep_attr) {
-    const int cx = cx_, at = at_;
+    const int cx = cx_, at = (cy_ - 1) * kCols + cx - 1;
     if (n > kCols - cx || any_moves_cursor(s, n)) return put_part(s, n, keep_attr);
     const uint8_t attr = attr_;
     const uint64_t version = version_;
@@ -74,7 +72,6 @@ class Screen {
     }
     version_ = version + 1;
     cx_ = cx + n;
-    at_ = at + n;
     return n;
   }
 
@@ -99,7 +96,6 @@ class Screen {
       cx_ = 1;
       cy_ = bottom + 1;
     }
-    at_ = (cy_ - 1) * kCols + cx_ - 1;
     return true;
   }
 
@@ -149,13 +145,15 @@ class Screen {
   }
   int put_part(const uint8_t* s, int n, bool keep_attr);  // put_run's way for the rest
   bool put_at_edge(uint8_t b, bool keep_attr, bool crlf);
+  int cursor_cell() const {
+    return (cy_ - 1) * kCols + cx_ - 1;
+  }  // in reading order
   void scroll_up();
   void set(int col, int row, Cell c);
   void fill(Cell* from, int n, Cell c);  // `n` cells from `from` on, in reading order
 
   Cell cells_[kRows * kCols];  // in reading order
   int cx_ = 1, cy_ = 1;
-  int at_ = 0;  // the cursor's cell, counted in reading order from 0
   uint8_t attr_ = 0x07;
   uint64_t version_ = 0;
 };
