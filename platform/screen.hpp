@@ -79,9 +79,12 @@ class Screen {
   // each byte would, where that is plain: every row on the screen, no byte that moves the
   // cursor, and no scroll. False, and nothing written, where it is not.
   [[gnu::always_inline]] bool put_block(int col, int row, const uint8_t* s, int width, int height) {
+    if (width < 1 || width > kCols || height < 1 || height > kRows || col < 1 || col > kCols ||
+        row < 1 || row > kRows)
+      return false;
     const int right = col + width - 1, bottom = row + height - 1;
-    if (width < 1 || height < 1 || col < 1 || right > kCols || row < 1 || bottom > kRows ||
-        (right == kCols && bottom == kRows) || any_moves_cursor(s, width * height))
+    if (right > kCols || bottom > kRows || (right == kCols && bottom == kRows) ||
+        any_moves_cursor(s, width * height))
       return false;
     const uint8_t attr = attr_;
     Cell* cell = &cells_[(row - 1) * kCols + col - 1];
