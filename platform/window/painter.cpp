@@ -84,9 +84,11 @@ void Painter::target(uint32_t* px, int pitch, int w, int h, const uint32_t colou
 }
 
 void Painter::clear() {
-  if (px_)
-    for (int y = 0; y < h_; ++y)
-      std::fill_n(px_ + static_cast<size_t>(y) * pitch_, w_, colours_[0]);
+  if (!px_) {
+    kind_ = Source::kNone;  // renders black until something is drawn again
+    return;
+  }
+  for (int y = 0; y < h_; ++y) std::fill_n(px_ + static_cast<size_t>(y) * pitch_, w_, colours_[0]);
   std::fill(src_.begin(), src_.end(), 0);
 }
 
@@ -113,9 +115,40 @@ void Painter::render(const Rect& r, uint32_t* out, int pitch) const {
 
 void Painter::nearest(int x0, int y0, int x1, int y1, uint32_t* out, int pitch) const {
   for (int oy = y0; oy < y1; ++oy, out += pitch) {
-    const uint8_t* row = src_.data() + static_cast<size_t>(from_y_[oy]) * sw_;
+    const uint8_t* row = source_rows(from_y_[oy], 1, from_x_[x0], from_x_[x1 - 1] + 1);
     for (int ox = x0; ox < x1; ++ox) out[ox - x0] = colours_[row[from_x_[ox]]];
   }
+}
+
+const uint8_t* Painter::source_rows(int j, int n, int i0, int i1) const {
+  if (px_) return src_.data() + static_cast<size_t>(j) * sw_;
+  // Output rows next to each other mostly take the same source rows.
+  if (j == made_j_ && n == made_n_ && i0 == made_i0_ && i1 == made_i1_) return made_.data();
+  made_j_ = j;
+  made_n_ = n;
+  made_i0_ = i0;
+  made_i1_ = i1;
+  for (int k = 0; k < n; ++k) {
+    uint8_t* out = made_.data() + static_cast<size_t>(k) * sw_;
+    const int vy = (j + k) / ky_;
+    if (kind_ == Source::kPicture) {
+      for (int i = i0; i < i1; ++i) out[i] = frame_->px[vy][i / kx_] & 15;
+      continue;
+    }
+    const int row = vy / Font::kHeight, gy = vy % Font::kHeight;
+    for (int i = i0; i < i1;) {
+      const int col = i / kx_ / kCellWidth;
+      const Look& look = looks_[row][col];
+      const bool cursor = look.cursor >= 0 && gy >= kCursorTop && gy <= kCursorBottom;
+      const uint16_t bits = cursor ? 0x1FF : font_ ? cell_row(*font_, look.ch, gy) : 0;
+      const uint8_t ink = static_cast<uint8_t>(cursor ? look.cursor & 15 : look.fg & 15);
+      const uint8_t paper = static_cast<uint8_t>(look.bg & 15);
+      const int first = col * kCellWidth * kx_;
+      for (const int end = std::min(i1, first + kCellWidth * kx_); i < end; ++i)
+        out[i] = bits & (0x100 >> ((i - first) / kx_)) ? ink : paper;
+    }
+  }
+  return made_.data();
 }
 
 void Painter::fill_rows(const std::vector<int>& rows, int y, const uint32_t* line, int x, int w) {
@@ -125,8 +158,8 @@ void Painter::fill_rows(const std::vector<int>& rows, int y, const uint32_t* lin
 }
 
 Rect Painter::cell(const Font& font, int col, int row, const Look& look) {
-  if (scaling_ == Scaling::kSharp) return cell_sharp(font, col, row, look);
   if (!px_) return cell_kept(font, col, row, look);
+  if (scaling_ == Scaling::kSharp) return cell_sharp(font, col, row, look);
   const int sx = col * kCellWidth, sy = row * Font::kHeight;
   const int x0 = text_x_[sx], w = text_x_[sx + kCellWidth] - x0;
   const uint32_t fg = colours_[look.fg & 15], bg = colours_[look.bg & 15];
@@ -146,6 +179,12 @@ Rect Painter::cell(const Font& font, int col, int row, const Look& look) {
 }
 
 void Painter::picture(const Frame& frame) {
+  if (!px_) {
+    source(Source::kPicture);
+    frame_ = &frame;
+    made_j_ = -1;
+    return;
+  }
   if (scaling_ == Scaling::kSharp) {
     source(Source::kPicture);
     for (int y = 0; y < sh_; ++y) {
@@ -154,13 +193,6 @@ void Painter::picture(const Frame& frame) {
       for (int x = 0; x < sw_; ++x) out[x] = in[x / kx_] & 15;
     }
     if (px_) resample(0, 0, area_.w, area_.h, area_at(0), pitch_);
-    return;
-  }
-  if (!px_) {
-    source(Source::kPicture);
-    for (int y = 0; y < Frame::kHeight; ++y)
-      for (int x = 0; x < Frame::kWidth; ++x)
-        src_[static_cast<size_t>(y) * sw_ + x] = frame.px[y][x] & 15;
     return;
   }
   for (int y = 0; y < Frame::kHeight; ++y) {
@@ -211,11 +243,16 @@ void Painter::source(Source kind) {
   }
   sw_ = w * kx_;
   sh_ = h * ky_;
-  src_.assign(static_cast<size_t>(sw_) * sh_, 0);
+  if (px_) src_.assign(static_cast<size_t>(sw_) * sh_, 0);
+  made_j_ = -1;
+  if (kind == Source::kText)
+    for (auto& row : looks_) std::fill(std::begin(row), std::end(row), Look{});
   if (scaling_ == Scaling::kSharp) {
     taps_x_ = box(sw_, std::max(area_.w, 1));
     taps_y_ = box(sh_, std::max(area_.h, 1));
+    if (!px_) made_.assign(static_cast<size_t>(taps_y_.most) * sw_, 0);
   } else {
+    if (!px_) made_.assign(static_cast<size_t>(sw_), 0);
     const bool text = kind == Source::kText;
     from_x_ = sources(text ? text_x_ : picture_x_, area_.w);
     from_y_ = sources(text ? text_y_ : picture_y_, area_.h);
@@ -228,7 +265,9 @@ void Painter::resample(int x0, int y0, int x1, int y1, uint32_t* to, int pitch) 
   for (int oy = y0; oy < y1; ++oy, to += pitch) {
     const int fy = taps_y_.first[oy], ny = taps_y_.count[oy];
     const uint16_t* wy = &taps_y_.weight[static_cast<size_t>(oy) * taps_y_.most];
-    const uint8_t* row = src_.data() + static_cast<size_t>(fy) * sw_;
+    const uint8_t* row = same_width ? source_rows(fy, ny, x0, x1)
+                                    : source_rows(fy, ny, taps_x_.first[x0],
+                                                  taps_x_.first[x1 - 1] + taps_x_.count[x1 - 1]);
     if (same_width) {
       if (ny == 1)
         for (int ox = x0; ox < x1; ++ox) to[ox - x0] = colours_[row[ox]];
@@ -289,7 +328,15 @@ Rect Painter::cell_sharp(const Font& font, int col, int row, const Look& look) {
     for (int k = 1; k < ky_; ++k)
       std::memcpy(out + static_cast<size_t>(k) * sw_, out, kCellWidth * kx_);
   }
+  const Rect r = sharp_rect(col, row);
+  const int ox0 = r.x - area_.x, oy0 = r.y - area_.y;
+  resample(ox0, oy0, ox0 + r.w, oy0 + r.h, area_at(oy0) + ox0, pitch_);
+  return r;
+}
+
+Rect Painter::sharp_rect(int col, int row) const {
   // Every output pixel that takes from the cell, its neighbours' edges included.
+  const int x0 = col * kCellWidth * kx_, y0 = row * Font::kHeight * ky_;
   const int64_t w = kCellWidth * kx_, h = Font::kHeight * ky_;
   const int ox0 = static_cast<int>(x0 * int64_t{area_.w} / sw_);
   const int ox1 =
@@ -297,21 +344,16 @@ Rect Painter::cell_sharp(const Font& font, int col, int row, const Look& look) {
   const int oy0 = static_cast<int>(y0 * int64_t{area_.h} / sh_);
   const int oy1 =
       static_cast<int>(std::min<int64_t>(area_.h, ((y0 + h) * area_.h + sh_ - 1) / sh_));
-  if (px_) resample(ox0, oy0, ox1, oy1, area_at(oy0) + ox0, pitch_);
   return {area_.x + ox0, area_.y + oy0, ox1 - ox0, oy1 - oy0};
 }
 
 Rect Painter::cell_kept(const Font& font, int col, int row, const Look& look) {
   source(Source::kText);
+  font_ = &font;
+  looks_[row][col] = look;
+  made_j_ = -1;
+  if (scaling_ == Scaling::kSharp) return sharp_rect(col, row);
   const int sx = col * kCellWidth, sy = row * Font::kHeight;
-  for (int y = 0; y < Font::kHeight; ++y) {
-    const bool cursor = look.cursor >= 0 && y >= kCursorTop && y <= kCursorBottom;
-    const uint16_t bits = cursor ? 0x1FF : cell_row(font, look.ch, y);
-    const uint8_t ink = static_cast<uint8_t>(cursor ? look.cursor & 15 : look.fg & 15);
-    const uint8_t paper = static_cast<uint8_t>(look.bg & 15);
-    uint8_t* out = src_.data() + static_cast<size_t>(sy + y) * sw_ + sx;
-    for (int x = 0; x < kCellWidth; ++x) out[x] = bits & (0x100 >> x) ? ink : paper;
-  }
   const int x0 = text_x_[sx], y0 = text_y_[sy];
   return {area_.x + x0, area_.y + y0, text_x_[sx + kCellWidth] - x0,
           text_y_[sy + Font::kHeight] - y0};

@@ -93,7 +93,12 @@ class Painter {
   // The same at whole-number scales: every output pixel shows the source pixel under it.
   void nearest(int x0, int y0, int x1, int y1, uint32_t* out, int pitch) const;
   Rect cell_sharp(const Font& font, int col, int row, const Look& look);
+  // Where a cell is in the window at the sharp scaling: every output pixel that takes from it.
+  Rect sharp_rect(int col, int row) const;
   Rect cell_kept(const Font& font, int col, int row, const Look& look);
+  // Source rows `j` to `j` + `n` - 1, pixels `i0` to `i1` at least, `sw_` bytes apart: from
+  // `src_`, or made from what is kept where the painter has no window's pixels.
+  const uint8_t* source_rows(int j, int n, int i0, int i1) const;
   uint32_t* area_at(int y) const {
     return px_ + static_cast<size_t>(area_.y + y) * pitch_ + area_.x;
   }
@@ -117,6 +122,14 @@ class Painter {
   // Kept at whole-number scales without the window's pixels: the source pixel each output
   // column (row) of the area shows.
   std::vector<int> from_x_, from_y_;
+  // Without the window's pixels, what is drawn is kept as it was asked for (each cell's look,
+  // the picture, which must then last until it is replaced or cleared), and the source rows an
+  // output row takes from are made as they are needed.
+  const Font* font_ = nullptr;
+  Look looks_[kRows][kCols];
+  const Frame* frame_ = nullptr;
+  mutable std::vector<uint8_t> made_;
+  mutable int made_j_ = -1, made_n_ = 0, made_i0_ = 0, made_i1_ = 0;
 };
 
 }  // namespace platform::window
