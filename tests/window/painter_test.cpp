@@ -88,9 +88,13 @@ TEST_P(KeptPainter, RendersEveryPixelAsTheWindowsPainterDraws) {
   for (int row = 0; row < platform::kRows; ++row)
     for (int col = 0; col < platform::kCols; ++col) p->cell(col, row, look_at(col, row, 0));
   EXPECT_EQ(p->differing(all), 0) << "every cell drawn";
-  // A few cells drawn again, neighbours among them: what was made for the last rendering is
-  // not shown again.
+  // A few cells drawn again, neighbours among them, each right after its part was rendered:
+  // what was made for that rendering is not shown again.
+  Rect row5 = p->drawn.cell(test::system_font(), 10, 5, look_at(10, 5, 0));
+  row5 = {row5.x, row5.y + row5.h / 2, row5.w, 1};
+  EXPECT_EQ(p->differing(row5), 0);
   for (int col = 10; col < 14; ++col) p->cell(col, 5, look_at(col, 5, 1));
+  EXPECT_EQ(p->differing(row5), 0) << "a cell drawn again";
   p->cell(40, 12, look_at(40, 12, 2));
   EXPECT_EQ(p->differing(all), 0) << "cells drawn again";
   // Parts across the border and the area's edges, of a pixel and of bands.
