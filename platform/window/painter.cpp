@@ -115,20 +115,25 @@ void Painter::render(const Rect& r, uint32_t* out, int pitch) const {
 
 void Painter::nearest(int x0, int y0, int x1, int y1, uint32_t* out, int pitch) const {
   for (int oy = y0; oy < y1; ++oy, out += pitch) {
-    const uint8_t* row = source_rows(from_y_[oy], 1, from_x_[x0], from_x_[x1 - 1] + 1);
+    const uint8_t* row =
+        source_rows(from_y_[oy], 1, from_x_[x0], from_x_[x1 - 1] + 1, from_y_[y1 - 1]);
     for (int ox = x0; ox < x1; ++ox) out[ox - x0] = colours_[row[from_x_[ox]]];
   }
 }
 
-const uint8_t* Painter::source_rows(int j, int n, int i0, int i1) const {
+const uint8_t* Painter::source_rows(int j, int n, int i0, int i1, int last) const {
   if (px_) return src_.data() + static_cast<size_t>(j) * sw_;
-  // Output rows next to each other mostly take the same source rows.
-  if (j == made_j_ && n == made_n_ && i0 == made_i0_ && i1 == made_i1_) return made_.data();
+  // Output rows next to each other take from the same source rows or the next ones: those
+  // made stay until an output row needs others.
+  if (j >= made_j_ && j + n <= made_j_ + made_n_ && i0 >= made_i0_ && i1 <= made_i1_)
+    return made_.data() + static_cast<size_t>(j - made_j_) * sw_;
+  const int rows = static_cast<int>(made_.size() / static_cast<size_t>(sw_));
   made_j_ = j;
-  made_n_ = n;
+  made_n_ = std::max(n, std::min(rows, last + 1 - j));
   made_i0_ = i0;
   made_i1_ = i1;
-  for (int k = 0; k < n; ++k) {
+  const int cell_w = kCellWidth * kx_;
+  for (int k = 0; k < made_n_; ++k) {
     uint8_t* out = made_.data() + static_cast<size_t>(k) * sw_;
     const int vy = (j + k) / ky_;
     if (kind_ == Source::kPicture) {
@@ -136,16 +141,21 @@ const uint8_t* Painter::source_rows(int j, int n, int i0, int i1) const {
       continue;
     }
     const int row = vy / Font::kHeight, gy = vy % Font::kHeight;
-    for (int i = i0; i < i1;) {
-      const int col = i / kx_ / kCellWidth;
+    for (int col = i0 / cell_w, first = col * cell_w; first < i1; ++col, first += cell_w) {
       const Look& look = looks_[row][col];
       const bool cursor = look.cursor >= 0 && gy >= kCursorTop && gy <= kCursorBottom;
       const uint16_t bits = cursor ? 0x1FF : font_ ? cell_row(*font_, look.ch, gy) : 0;
       const uint8_t ink = static_cast<uint8_t>(cursor ? look.cursor & 15 : look.fg & 15);
       const uint8_t paper = static_cast<uint8_t>(look.bg & 15);
-      const int first = col * kCellWidth * kx_;
-      for (const int end = std::min(i1, first + kCellWidth * kx_); i < end; ++i)
-        out[i] = bits & (0x100 >> ((i - first) / kx_)) ? ink : paper;
+      if (kx_ == 1) {
+        for (int x = std::max(i0 - first, 0), end = std::min(i1 - first, kCellWidth); x < end; ++x)
+          out[first + x] = bits & (0x100 >> x) ? ink : paper;
+        continue;
+      }
+      for (int x = 0; x < kCellWidth; ++x) {
+        const int a = std::max(i0, first + x * kx_), b = std::min(i1, first + (x + 1) * kx_);
+        if (a < b) std::memset(out + a, bits & (0x100 >> x) ? ink : paper, b - a);
+      }
     }
   }
   return made_.data();
@@ -182,7 +192,7 @@ void Painter::picture(const Frame& frame) {
   if (!px_) {
     source(Source::kPicture);
     frame_ = &frame;
-    made_j_ = -1;
+    made_n_ = 0;
     return;
   }
   if (scaling_ == Scaling::kSharp) {
@@ -244,15 +254,15 @@ void Painter::source(Source kind) {
   sw_ = w * kx_;
   sh_ = h * ky_;
   if (px_) src_.assign(static_cast<size_t>(sw_) * sh_, 0);
-  made_j_ = -1;
+  made_n_ = 0;
   if (kind == Source::kText)
     for (auto& row : looks_) std::fill(std::begin(row), std::end(row), Look{});
   if (scaling_ == Scaling::kSharp) {
     taps_x_ = box(sw_, std::max(area_.w, 1));
     taps_y_ = box(sh_, std::max(area_.h, 1));
-    if (!px_) made_.assign(static_cast<size_t>(taps_y_.most) * sw_, 0);
+    if (!px_) made_.assign(static_cast<size_t>(taps_y_.most + kMadeAhead) * sw_, 0);
   } else {
-    if (!px_) made_.assign(static_cast<size_t>(sw_), 0);
+    if (!px_) made_.assign(static_cast<size_t>(1 + kMadeAhead) * sw_, 0);
     const bool text = kind == Source::kText;
     from_x_ = sources(text ? text_x_ : picture_x_, area_.w);
     from_y_ = sources(text ? text_y_ : picture_y_, area_.h);
@@ -262,12 +272,13 @@ void Painter::source(Source kind) {
 void Painter::resample(int x0, int y0, int x1, int y1, uint32_t* to, int pitch) const {
   // The text at its own width in a window as wide: output column i is source column i.
   const bool same_width = sw_ == area_.w;
+  const int last = taps_y_.first[y1 - 1] + taps_y_.count[y1 - 1] - 1;
+  const int i0 = same_width ? x0 : taps_x_.first[x0];
+  const int i1 = same_width ? x1 : taps_x_.first[x1 - 1] + taps_x_.count[x1 - 1];
   for (int oy = y0; oy < y1; ++oy, to += pitch) {
     const int fy = taps_y_.first[oy], ny = taps_y_.count[oy];
     const uint16_t* wy = &taps_y_.weight[static_cast<size_t>(oy) * taps_y_.most];
-    const uint8_t* row = same_width ? source_rows(fy, ny, x0, x1)
-                                    : source_rows(fy, ny, taps_x_.first[x0],
-                                                  taps_x_.first[x1 - 1] + taps_x_.count[x1 - 1]);
+    const uint8_t* row = source_rows(fy, ny, i0, i1, last);
     if (same_width) {
       if (ny == 1)
         for (int ox = x0; ox < x1; ++ox) to[ox - x0] = colours_[row[ox]];
@@ -351,7 +362,7 @@ Rect Painter::cell_kept(const Font& font, int col, int row, const Look& look) {
   source(Source::kText);
   font_ = &font;
   looks_[row][col] = look;
-  made_j_ = -1;
+  made_n_ = 0;
   if (scaling_ == Scaling::kSharp) return sharp_rect(col, row);
   const int sx = col * kCellWidth, sy = row * Font::kHeight;
   const int x0 = text_x_[sx], y0 = text_y_[sy];

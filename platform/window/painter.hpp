@@ -97,8 +97,10 @@ class Painter {
   Rect sharp_rect(int col, int row) const;
   Rect cell_kept(const Font& font, int col, int row, const Look& look);
   // Source rows `j` to `j` + `n` - 1, pixels `i0` to `i1` at least, `sw_` bytes apart: from
-  // `src_`, or made from what is kept where the painter has no window's pixels.
-  const uint8_t* source_rows(int j, int n, int i0, int i1) const;
+  // `src_`, or made from what is kept where the painter has no window's pixels (with some of
+  // those after them up to row `last`, which the next output rows take).
+  const uint8_t* source_rows(int j, int n, int i0, int i1, int last) const;
+  static constexpr int kMadeAhead = 8;
   uint32_t* area_at(int y) const {
     return px_ + static_cast<size_t>(area_.y + y) * pitch_ + area_.x;
   }
