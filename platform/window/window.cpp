@@ -248,12 +248,16 @@ void Window::wait(KeyQueue& keys, int64_t until_ms) {
 
 void Window::sleep(KeyQueue& keys, int ms) {
   const int64_t end = now_ms() + ms;
+  // The events are taken after each wait, which watches the display itself: a look before it
+  // would only find what the wait finds.
+  int64_t now = now_ms();
+  if (now >= end) take_events(keys);
   for (;;) {
-    take_events(keys);
-    const int64_t now = now_ms();
     tend(now);
     if (now >= end) return;
     idle(now, end);
+    take_events(keys);
+    now = now_ms();
   }
 }
 
