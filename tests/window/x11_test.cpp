@@ -50,8 +50,10 @@ class OnXvfb : public ::testing::Test {
       dup2(null, 1);
       dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
+      // A server that shares no memory with its clients, as one across a network.
+      const char* shm = share_memory_ ? "+extension" : "-extension";
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", shm, "MIT-SHM", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -127,6 +129,9 @@ class OnXvfb : public ::testing::Test {
                                             static_cast<unsigned>(w.height()), AllPlanes, ZPixmap));
   }
 
+  void whole_scale_shows_glyphs_and_picture();
+
+  bool share_memory_ = true;
   pid_t server_ = -1;
   Display* x_ = nullptr;
   ::Window id_ = 0;
@@ -175,7 +180,20 @@ TEST_F(OnXvfb, AKeyTypedOnTheServerReachesTheGameAfterALongQuiet) {
 // At a whole-number scale every source pixel shows unmixed: what the server shows is the font's
 // rendering of the screen and the picture's pixels, also after the window's contents were lost
 // and it was asked to show them again.
+class OnXvfbWithoutSharedMemory : public OnXvfb {
+ protected:
+  OnXvfbWithoutSharedMemory() { share_memory_ = false; }
+};
+
 TEST_F(OnXvfb, AtAWholeScaleTheServerShowsTheFontsGlyphsAndThePicture) {
+  whole_scale_shows_glyphs_and_picture();
+}
+
+TEST_F(OnXvfbWithoutSharedMemory, AtAWholeScaleTheServerShowsTheFontsGlyphsAndThePicture) {
+  whole_scale_shows_glyphs_and_picture();
+}
+
+void OnXvfb::whole_scale_shows_glyphs_and_picture() {
   auto r = test::make_rig();
   r->m.key(100, 'x');
   r->until_exit([&] { r->g.main(); });
