@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Size{720, 540, Scaling::kSharp}, Size{900, 600, Scaling::kSharp},
                       Size{1440, 1080, Scaling::kSharp}, Size{497, 311, Scaling::kSharp},
                       Size{2203, 1601, Scaling::kSharp}, Size{720, 540, Scaling::kWhole},
-                      Size{1000, 700, Scaling::kWhole}, Size{361, 270, Scaling::kWhole}));
+                      Size{1000, 700, Scaling::kWhole}, Size{361, 270, Scaling::kWhole}),
+    [](const ::testing::TestParamInfo<Size>& i) {
+      return std::to_string(i.param.w) + "x" + std::to_string(i.param.h) +
+             (i.param.scaling == Scaling::kSharp ? "sharp" : "whole");
+    });
 
 }  // namespace
