@@ -297,7 +297,10 @@ bool read(std::string_view text, Recording& out, std::string& error) {
         throw Fault{"more calls than a game makes in the time the recording has gone on"};
       if (calls > budget) throw Fault{"more calls than a recording of this size holds"};
     }
-    if (number_ == 0) throw Fault{"not a gorvel replay (an empty file)"};
+    if (number_ == 0) {
+      number_ = 1;  // the first line is the one missing
+      throw Fault{"not a gorvel replay (an empty file)"};
+    }
     if (out.lines.empty() || !is_end(out.lines.back().kind)) {
       ++number_;
       throw Fault{"the recording stops without its end (cut short?)"};

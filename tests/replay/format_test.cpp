@@ -84,7 +84,7 @@ const std::string kEnd = "       5     1 exit    1 00000000\n";
 INSTANTIATE_TEST_SUITE_P(
     Files, Damaged,
     testing::Values(
-        Damage{"empty", "", "line 0: not a gorvel replay (an empty file)"},
+        Damage{"empty", "", "line 1: not a gorvel replay (an empty file)"},
         Damage{"foreign", "P1\n2 2\n", "line 1: not a gorvel replay"},
         Damage{"binary", std::string("gorvel replay 1\n\0\1", 18),
                "line 1: not a gorvel replay (a binary file)"},
