@@ -3,9 +3,10 @@
 
     cmake/hot-code.py [GORVEL]
 
-The linker places these functions side by side (GORVEL_HOT_CODE), so that the pages the
-kernel maps around each first touch of the program's code hold code that is used, and a start
-and a round map a third of the code they would otherwise. The run: the program under callgrind
+The linker places these functions side by side at the head of the program's code, just after
+the table of calls into the shared libraries (GORVEL_HOT_CODE, cmake/hot-code.ld), so that the
+pages the kernel maps around each first touch of the program's code hold code that is used, and
+a start and a round map a third of the code they would otherwise. The run: the program under callgrind
 on a pseudo-terminal of 80 x 25 (bench/peers.py's session, for each kind of terminal in TERMS),
 the title, a practice field of 160 x 120 with its start opened, page jumps, steps, a flag and
 scrolls; every instruction it executed up to then is looked up in the program's symbols. Run it
