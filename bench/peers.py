@@ -4,7 +4,8 @@
 Runs the built gorvel and Debian's freesweep (another curses mine-clearing game) side by side,
 interleaved run by run, each on a pseudo-terminal of its own (80 x 25, xterm-256color), with
 floor programs built here from bench/floors/ (an empty C program, a minimal ncurses program that
-draws a coloured 80 x 25 screen, a loop that wakes sixty times a second). Every figure is taken
+draws a coloured 80 x 25 screen, a loop that wakes sixty times a second, one that also writes
+an update on each wake, one that wakes at the PC clock's 18.2 ticks a second). Every figure is taken
 on the whole program from outside it, and printed as the median of the runs with their range.
 
     bench/peers.py [GORVEL] [--runs N]
@@ -13,8 +14,8 @@ GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15) sets the runs an
 GORVEL_PEERS_SECONDS (default 60) the seconds over which the title, an idle round and the window
 are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. GORVEL_PEERS_ONLY
 names the programs to run, comma-separated, out of gorvel, freesweep, screen, empty, loop60,
-loop60write, commands, scaling and window (default: all); the others' figures show as "-". freesweep, pyte and
-python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
+loop60write, loop18, commands, scaling and window (default: all); the others' figures show as
+"-". freesweep, pyte and python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
 without Xvfb or python3-xlib the window's rows do.
 
 How each figure is taken:
@@ -490,7 +491,7 @@ def build_floors(out):
         sys.exit("peers.py: needs a C compiler for the floor programs")
     built = {}
     for name, libs in (("empty", []), ("screen", ["-lncursesw"]), ("loop60", []),
-                       ("loop60write", [])):
+                       ("loop60write", []), ("loop18", [])):
         path = os.path.join(out, name)
         subprocess.run([cc, "-O2", "-o", path, os.path.join(HERE, "floors", name + ".c"), *libs],
                        check=True)
@@ -546,8 +547,8 @@ def main():
         print("peers.py: no Xvfb or python3-xlib (scripts/install-deps test bench): "
               "no window figures")
 
-    programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "loop60write", "commands",
-                "scaling", "window")
+    programs = ("gorvel", "freesweep", "screen", "empty", "loop60", "loop60write", "loop18",
+                "commands", "scaling", "window")
     only = os.environ.get("GORVEL_PEERS_ONLY")
     chosen = set(only.split(",")) if only else set(programs)
     unknown = chosen - set(programs)
@@ -572,6 +573,8 @@ def main():
                 results["loop60"].append(run_loop_floor(floors["loop60"], seconds))
             if "loop60write" in chosen:
                 results["loop60write"].append(run_loop_floor(floors["loop60write"], seconds))
+            if "loop18" in chosen:
+                results["loop18"].append(run_loop_floor(floors["loop18"], seconds))
             if "commands" in chosen:
                 for _ in range(5):
                     results["commands"].append(run_commands(gorvel, floors["empty"]))
@@ -604,7 +607,7 @@ def main():
         ("peak memory in a round, no sound device, MB", "peak_mb", 2, ("screen", "peak_mb")),
         ("memory in a round, no sound device, MB", "rss_mb", 2, ("screen", "rss_mb")),
         ("idle round, no sound device: wake-ups a second", "idle_wakeups", 1, 18.2),
-        ("idle round, no sound device: CPU s a minute", "idle_cpu", 3, None),
+        ("idle round, no sound device: CPU s a minute", "idle_cpu", 3, ("loop18", "title_cpu")),
         ("idle round, a sound device: wake-ups a second", "device_idle_wakeups", 1, 18.2),
     ]
     width = 48
@@ -644,11 +647,15 @@ def main():
     print()
     print("the window (gorvel --window on Xvfb, %d runs)" % len(results["window"]))
     if window:
+        clock = figure("loop18", "title_cpu")
+        if clock is not None:
+            clock = tuple(v / 60 * 100 for v in clock)
         for label, name, digits in (("title: CPU, % of a core", "window_title_cpu_pct", 3),
                                     ("idle round: CPU, % of a core", "window_idle_cpu_pct", 3),
                                     ("XTest key to the first XDamage, ms", "window_key_ms", 2),
                                     ("peak memory, MB", "window_peak_mb", 2)):
             print("  %-46s %s" % (label, show(figure("window", name), digits)))
+        print("  %-46s %s" % ("a loop waking 18.2 times a second, % of a core", show(clock, 3)))
     else:
         print("  (no Xvfb or python3-xlib)")
     print()
@@ -667,7 +674,8 @@ def main():
           "write() calls a step);" % show(figure("screen", "step_writes"), 1))
     print("writes one an update; the title from a 60 Hz loop; bytes from an ideal writer of the "
           "same change;")
-    print("idle from the clock's 18.2 ticks a second. An empty C program: peak %s MB." %
+    print("idle from the clock's 18.2 ticks a second, and a loop waking at them. An empty C "
+          "program: peak %s MB." %
           show(figure("empty", "peak_mb"), 2))
 
 

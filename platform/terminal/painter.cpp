@@ -138,6 +138,8 @@ void Painter::prepare() {
     colour(bg_[c], caps_.setab, caps_.setb, c);
   }
   sgr0_ = unpadded(caps_.sgr0);
+  sgr0_leaves_acs_ =
+      caps_.rmacs && *caps_.rmacs && sgr0_.find(unpadded(caps_.rmacs)) != std::string::npos;
   bold_ = unpadded(caps_.bold);
   dim_ = unpadded(caps_.dim);
   blink_ = unpadded(caps_.blink);
@@ -251,15 +253,23 @@ void Painter::set_acs(bool on) {
   acs_ = on;
 }
 
-// Turning an attribute off takes sgr0, which resets them all (and the colours with them); the
-// alternate character set is left by its own sequence first, as sgr0 need not reset it.
+// sgr0 resets every attribute and the colours with them; the alternate character set is left
+// by its own sequence first where sgr0 does not leave it too.
+void Painter::reset() {
+  if (sgr0_leaves_acs_)
+    acs_ = false;
+  else
+    set_acs(false);
+  put(sgr0_);
+}
+
+// Turning an attribute off takes the reset.
 void Painter::set_look(const Look& look) {
   if (known_ && look == look_) return;
   if (!known_ || (look_.bold && !look.bold) || (look_.dim && !look.dim) ||
       (look_.blink && !look.blink) || (look_.underline && !look.underline) ||
       (look_.reverse && !look.reverse)) {
-    set_acs(false);
-    put(sgr0_);
+    reset();
     look_ = Look{};
     known_ = true;
   }
@@ -324,8 +334,7 @@ void Painter::bell() {
 
 void Painter::wipe() {
   if (!caps_.clear) return;
-  set_acs(false);
-  put(sgr0_);
+  reset();
   put(caps_.clear);
   forget();
   y_ = x_ = 0;
@@ -341,10 +350,7 @@ void Painter::forget() {
 
 int Painter::leave(int y, int x) {
   const int shown = shown_;
-  if (known_) {
-    set_acs(false);
-    put(sgr0_);
-  }
+  if (known_) reset();
   if (y_ >= 0 || known_) move(y, x);
   forget();
   return shown;

@@ -90,6 +90,7 @@ class Painter {
   void move(int y, int x);
   void set_look(const Look& look);
   void set_acs(bool on);
+  void reset();
   void set_colour(const char* ansi, const char* old, int colour, const std::string* cached);
   void prepare();
 
@@ -101,6 +102,7 @@ class Painter {
   std::string fg_[kCachedColours], bg_[kCachedColours];
   std::string sgr0_, bold_, dim_, blink_, smul_, rev_;
   std::string cuf1_;
+  bool sgr0_leaves_acs_ = false;  // the reset also selects the plain character set, as xterm's
   bool ansi_cup_ = false, ansi_hpa_ = false, ansi_cuf_ = false;
   std::string out_;
   // Where the select-graphic-rendition sequence that `out_` ends with starts, so that the next

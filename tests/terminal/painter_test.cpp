@@ -109,15 +109,33 @@ TEST(Painter, ATerminalWithOnlyTheOlderColoursGetsThemInThePcsOrder) {
   EXPECT_EQ(p.bytes(), "\x1b[1;1H\x1b(B\x1b[0;34;40mr\x1b[33;41mc");
 }
 
-TEST(Painter, LineDrawingIsLeftBeforeTheAttributesAreReset) {
-  Painter p = painter();
-  put(p, 0, 0, kGreen, "q", true);
-  put(p, 0, 1, kGreen, "x");
-  put(p, 0, 2, kBoldGreen, "q", true);
-  put(p, 0, 3, kGreen, "q", true);
-  EXPECT_EQ(p.bytes(),
-            "\x1b[1;1H\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(Bx\x1b[1;32;40m"
-            "\x1b(0q\x1b(B\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q");
+// Line drawing is left before the attributes are reset, by the reset itself where it selects
+// the plain set too (xterm's), else by its own sequence.
+TEST(Painter, LineDrawingIsLeftOnceBeforeTheAttributesAreReset) {
+  struct Case {
+    const char* sgr0;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\x1b(B\x1b[m",
+       "\x1b[1;1H\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(Bx\x1b[1;32;40m"
+       "\x1b(0q\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(B\x1b[m"},
+      {"\x1b[m",
+       "\x1b[1;1H\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(Bx\x1b[1;32;40m"
+       "\x1b(0q\x1b(B\x1b[0;38;5;83;48;5;16m\x1b(0q\x1b(B\x1b[m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sgr0);
+    Painter::Caps caps = xterm();
+    caps.sgr0 = c.sgr0;
+    Painter p = painter(caps);
+    put(p, 0, 0, kGreen, "q", true);
+    put(p, 0, 1, kGreen, "x");
+    put(p, 0, 2, kBoldGreen, "q", true);
+    put(p, 0, 3, kGreen, "q", true);
+    p.leave(0, 4);
+    EXPECT_EQ(p.bytes(), c.expected);
+  }
 }
 
 TEST(Painter, TheRightMarginLeavesTheCursorUnknown) {
