@@ -3,7 +3,10 @@
 the page's start to the title's first frame, the main thread's busy time on the title and in an
 idle round (the browser's own performance metrics, as a share of one core) and, beside it, the
 CPU time of all the browser's processes (from /proc, so work moved off the main thread still
-counts), and the size of what is sent, gzip-compressed as a server would send it.
+counts), and the size of what is sent, gzip-compressed as a server would send it. Beside them,
+the floors the same browser sets: an empty page, and empty pages that wake on a setTimeout 18.2
+and 60 times a second (the game's clock ticks and the title's frames), on the page's thread and
+in a worker.
 
     bench/web.py BUILD_WEB [OTHER_BUILD_WEB...]
         GORVEL_WEB_RUNS=n loads for the first frame, GORVEL_WEB_CPU_RUNS=n CPU readings each,
@@ -24,10 +27,55 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-SENT = ('index.html', 'page.js', 'view.js', 'page.css', 'gorvel.js', 'gorvel.wasm', 'font.bin')
+SENT = ('index.html', 'page.js', 'game.js', 'view.js', 'keys.js', 'page.css', 'gorvel.js', 'gorvel.wasm',
+        'font.bin')
+
+
+# The floors: a page that only wakes, `hz` times a second (none at 0), on its own thread or in
+# a worker (`where=worker`); or a worker that owns a canvas of the size the page's view has here
+# (1440 x 800, shown at 4:3 in the window) and puts sixteen cells of new pixels on it at each of
+# 60 frames a second, as the title's ring does (`where=canvas`).
+FLOOR_PAGE = b"""<!DOCTYPE html><html><body style="margin:0;background:#000"><script>
+const q = new URLSearchParams(location.search);
+const code = 'const hz = ' + Number(q.get('hz')) + '; let next = performance.now();' +
+  'function wake() { next += 1000 / hz; setTimeout(wake, Math.max(0, next - performance.now())); }' +
+  'if (hz > 0) wake();';
+const canvasCode = 'onmessage = function (e) { const v = e.data, c = v.getContext("2d");' +
+  'const px = new ImageData(9, 16); let k = 0;' +
+  'function frame() { for (let i = 0; i < 16; ++i, ++k) {' +
+  '  px.data.fill(k * 37 & 255); c.putImageData(px, k * 97 % 80 * 18, k * 13 % 25 * 32); }' +
+  '  requestAnimationFrame(frame); } frame(); };';
+if (q.get('where') === 'worker') {
+  new Worker(URL.createObjectURL(new Blob([code])));
+} else if (q.get('where') === 'canvas') {
+  const v = document.createElement('canvas');
+  v.width = 1440;
+  v.height = 800;
+  v.style.width = '987px';
+  v.style.height = '740px';
+  document.body.appendChild(v);
+  const off = v.transferControlToOffscreen();
+  new Worker(URL.createObjectURL(new Blob([canvasCode]))).postMessage(off, [off]);
+} else {
+  (0, eval)(code);
+}
+</script></body></html>"""
+FLOORS = (('an empty page', 'hz=0'), ('waking 18.2 Hz', 'hz=18.2'), ('waking 60 Hz', 'hz=60'),
+          ('a worker waking 60 Hz', 'hz=60&where=worker'),
+          ('a worker drawing 16 cells on its canvas 60 Hz', 'where=canvas'))
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.startswith('/floor.html'):
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/html')
+            self.send_header('Content-Length', str(len(FLOOR_PAGE)))
+            self.end_headers()
+            self.wfile.write(FLOOR_PAGE)
+            return
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -124,7 +172,14 @@ def main():
 
         # The sites take turns, so a busy machine weighs on each alike.
         got = {site: {'title': [], 'title all': [], 'idle': [], 'idle all': []} for site in sites}
+        floors = {name: ([], []) for name, _ in FLOORS}
         for _ in range(cpu_runs):
+            for name, query in FLOORS:
+                browser.get(servers[0][1] + 'floor.html?' + query)
+                time.sleep(1)
+                main_share, everything = busy_share(browser, seconds)
+                floors[name][0].append(main_share)
+                floors[name][1].append(everything)
             for site, (_, url) in zip(sites, servers):
                 browser.get(url)
                 time.sleep(1)
@@ -139,6 +194,10 @@ def main():
                 main_share, everything = busy_share(browser, seconds)
                 got[site]['idle'].append(main_share)
                 got[site]['idle all'].append(everything)
+        for name, _ in FLOORS:
+            print('web floor, %s: main thread busy: %s of a core over %.0f s; all the browser\'s '
+                  'processes: %s' % (name, summary(floors[name][0], '%', 2), seconds,
+                                     summary(floors[name][1], '%')))
         for site in sites:
             g = got[site]
             print('web %s: the title, main thread busy: %s of a core over %.0f s; all the '

@@ -20,12 +20,35 @@ struct Look {
 
 // The first test that holds decides: a flag shows even on an uncovered cell, and a covered
 // cell never shows what it holds.
-Look look(uint8_t c) {
+[[gnu::always_inline]] inline Look look(uint8_t c) {
   if (c & VLAG) return {4, 157};  // ¥
   if (c & DICHT) return {1, ' '};
   if (c == BOM) return {15, 1};  // ☺
   if (c >= 1 && c <= 8) return {2, static_cast<uint8_t>('0' + c)};
   return {6, ' '};
+}
+
+// The plain frame of a cell that holds `c`, from (X + 1, Y + 1) on: its top row, the side bars
+// round the glyph and its bottom row, one block of 5 x 3 cells.
+[[gnu::always_inline]] inline void gewoon(platform::Pc& pc, int X, int Y, uint8_t c) {
+  const Look l = look(c);
+  pc.textcolor(l.colour);
+  const char blok[15] = {kPlainTop[0],
+                         kPlainTop[1],
+                         kPlainTop[2],
+                         kPlainTop[3],
+                         kPlainTop[4],
+                         static_cast<char>(kPlainSide),
+                         ' ',
+                         static_cast<char>(l.glyph),
+                         ' ',
+                         static_cast<char>(kPlainSide),
+                         kPlainBottom[0],
+                         kPlainBottom[1],
+                         kPlainBottom[2],
+                         kPlainBottom[3],
+                         kPlainBottom[4]};
+  pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
 }
 
 }  // namespace
@@ -62,21 +85,9 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
   }
 
   const int X = (i - Ndx - dx) * 5, Y = (j - Ndy - dy) * 3;
+  if (!dubbel) return gewoon(pc, X, Y, veld[i][j]);
   const Look l = look(veld[i][j]);
   pc.textcolor(l.colour);
-  if (!dubbel) {
-    pc.gotoxy(X + 1, Y + 1);
-    pc.cputs(kPlainTop);
-    pc.gotoxy(X + 1, Y + 2);
-    pc.putch(kPlainSide);
-    pc.putch(' ');
-    pc.putch(l.glyph);
-    pc.putch(' ');
-    pc.putch(kPlainSide);
-    pc.gotoxy(X + 1, Y + 3);
-    pc.cputs(kPlainBottom);
-    return;
-  }
   // The blanks beside the glyph stay from the plain frame drawn before.
   pc.gotoxy(X + 3, Y + 2);
   pc.putch(l.glyph);
@@ -92,8 +103,15 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
 }
 
 void Gorvel::nieuw_scherm() {
-  for (int16 a = Ndx + dx; a <= Nx - Ndx + dx - 1; ++a)
-    for (int16 b = Ndy + dy; b <= Ny - Ndy + dy - 1; ++b) kader(a, b, 0);
+  // Every cell inside the window: as kader(a, b, 0), which scrolls nothing for them. The
+  // window's bounds held here, so that the cells written do not make the compiler fetch them
+  // again for each cell.
+  const int16 a0 = Ndx + dx, a1 = Nx - Ndx + dx - 1, b0 = Ndy + dy, b1 = Ny - Ndy + dy - 1;
+  platform::Pc& p = pc;
+  for (int16 a = a0; a <= a1; ++a) {
+    const uint8_t* kolom = veld[a];
+    for (int16 b = b0; b <= b1; ++b) gewoon(p, (a - a0) * 5, (b - b0) * 3, kolom[b]);
+  }
   kader(x, y, 1);
   pc.textcolor(14);
   pc.gotoxy(1, 25);

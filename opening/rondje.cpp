@@ -34,21 +34,25 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
 
   // Each frame sets a star on every fifth cell and blanks the one behind it; every lap begins
   // one cell further on, so the ring of stars turns by one cell a lap.
+  // The PC and the cycle's length held here: nothing the loop calls changes them, and the
+  // compiler need not fetch them again after every cell written.
+  platform::Pc& p = pc;
+  const int16 n = npos;
   int16 i = 0;
   for (;;) {
-    if (int16 toets = static_cast<int16>(pc.kbhit())) return toets;
-    if (npos > 0) {
-      pc.gotoxy(pos[i].x, pos[i].y);
-      pc.cprintf("*");
-      const Plek& achter = pos[i == 0 ? npos - 1 : i - 1];
-      pc.gotoxy(achter.x, achter.y);
-      pc.printf(" ");
-      pc.gotoxy(2, 2);
+    if (int16 toets = static_cast<int16>(p.kbhit())) return toets;
+    if (n > 0) {
+      const Plek ster = pos[i], achter = pos[i == 0 ? n - 1 : i - 1];
+      p.gotoxy(ster.x, ster.y);
+      p.cprintf("*");
+      p.gotoxy(achter.x, achter.y);
+      p.printf(" ");
+      p.gotoxy(2, 2);
       i += 5;
       // On a cycle shorter than five cells the lap rule alone would step off it.
-      if (i >= npos) i = ((i % npos) + (npos % 5) + 1) % 5 % npos;
+      if (i >= n) i = ((i % n) + (n % 5) + 1) % 5 % n;
     }
-    pc.delay(1);
+    p.delay(1);
   }
 }
 

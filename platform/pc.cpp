@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/path.hpp"
 
@@ -41,11 +42,88 @@ void Pc::write_rest(const char* s, int n, bool keep_attr, bool crlf) {
   }
 }
 
+void Pc::putch_rows_one_by_one(int col, int row, const char* rows, int width, int height) {
+  for (int k = 0; k < height; ++k) {
+    screen_.gotoxy(col, row + k);
+    write(rows + k * width, width, false, false);
+  }
+}
+
+namespace {
+
+// Whether every conversion of `fmt` is one `quick_format` makes: %%, and %d, %c and %s with
+// at most a '-' and a width.
+bool quick(const char* fmt) {
+  for (const char* p = fmt; (p = std::strchr(p, '%')); ++p) {
+    if (*++p == '%') continue;
+    if (*p == '-') ++p;
+    if (*p == '0') return false;  // a flag, not a width
+    int width = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      if ((width = width * 10 + (*p - '0')) > 255) return false;
+    if (*p != 'd' && *p != 'c' && *p != 's') return false;
+  }
+  return true;
+}
+
+// Formats what `quick` allows as vsnprintf does, into `buf` of `cap` bytes, cut there; the
+// count of bytes made. A few hundred instructions fewer than vsnprintf for each status line.
+int quick_format(char* buf, int cap, const char* fmt, va_list ap) {
+  int n = 0;
+  const auto put = [&](char c) {
+    if (n < cap) buf[n] = c;
+    ++n;
+  };
+  for (const char* p = fmt; *p; ++p) {
+    if (*p != '%') {
+      put(*p);
+      continue;
+    }
+    if (*++p == '%') {
+      put('%');
+      continue;
+    }
+    const bool left = *p == '-';
+    if (left) ++p;
+    int width = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) width = width * 10 + (*p - '0');
+    char digits[16];
+    const char* text = digits;
+    int len = 0;
+    if (*p == 'd') {
+      const int v = va_arg(ap, int);
+      // From the end, in unsigned arithmetic so that the most negative number has its digits.
+      unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+      char* d = digits + sizeof digits;
+      do *--d = static_cast<char>('0' + u % 10);
+      while ((u /= 10) != 0);
+      if (v < 0) *--d = '-';
+      text = d;
+      len = static_cast<int>(digits + sizeof digits - d);
+    } else if (*p == 'c') {
+      digits[0] = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+      len = 1;
+    } else {
+      text = va_arg(ap, const char*);
+      if (!text) text = "(null)";
+      len = static_cast<int>(std::strlen(text));
+    }
+    if (!left)
+      for (int k = len; k < width; ++k) put(' ');
+    for (int k = 0; k < len; ++k) put(text[k]);
+    if (left)
+      for (int k = len; k < width; ++k) put(' ');
+  }
+  return n;
+}
+
+}  // namespace
+
 // Formats into a buffer of the screen's size; a %c of byte 0 is output too, so the length
-// vsnprintf gives counts, not the terminator.
+// counts, not the terminator.
 void Pc::vwrite(bool standard_output, const char* fmt, va_list ap) {
   char buf[kFormatted + 1];
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = quick(fmt) ? quick_format(buf, kFormatted, fmt, ap) : vsnprintf(buf, sizeof buf, fmt, ap);
   if (n > kFormatted) n = kFormatted;
   if (n > 0) write(buf, n, standard_output, standard_output);
 }
@@ -86,7 +164,7 @@ void Pc::present() {
   }
 }
 
-int Pc::kbhit() {
+int Pc::kbhit_waiting() {
   counted();
   take_poll();
   if (!keys_.empty()) {
@@ -176,7 +254,7 @@ int Pc::read_line(char* buf, int size) {
   return stored;
 }
 
-void Pc::delay(int ms) {
+void Pc::delay_waiting(int ms) {
   counted();
   idle_ = false;
   if (ms > 0 && gather_delays) {
@@ -205,7 +283,7 @@ void Pc::settle_delays() {
   if (left > 0) take_sleep(static_cast<int>(left));
 }
 
-int32_t Pc::clock() {
+int32_t Pc::clock_counted() {
   counted();
   const auto reading = static_cast<int32_t>(ticks_at(game_ms()));
   return tape_ ? tape_->clock(reading) : reading;

@@ -37,6 +37,14 @@ class Pc {
   [[gnu::always_inline]] void cputs(const char* s) {
     write(s, static_cast<int>(std::strlen(s)), false, false);
   }
+  // As `gotoxy(col, row + k)` and `putch` of each of the `width` bytes of row k in turn, for
+  // each of the `height` rows that follow each other in `rows`: a block of cells in one call.
+  [[gnu::always_inline]] void putch_rows(int col, int row, const char* rows, int width,
+                                         int height) {
+    if (backend_.record_writes ||
+        !screen_.put_block(col, row, reinterpret_cast<const uint8_t*>(rows), width, height))
+      putch_rows_one_by_one(col, row, rows, width, height);
+  }
 #if defined(__GNUC__) && !defined(__clang__)
   // A format without arguments is mostly a plain text, written as it is without formatting
   // (GCC tells an inlined variadic call's count of arguments).
@@ -71,7 +79,16 @@ class Pc {
   // Keyboard. `kbhit` consumes nothing. When it finds nothing twice in a row, with no other
   // wait in between, it sleeps until the next clock tick or a key, so a polling loop costs no
   // CPU; a loop that drains keys or paces itself with `delay` is never slowed.
-  int kbhit();
+  // With a tape that has nothing to do before this call, and nothing to show it on, a poll
+  // that finds no key only counts.
+  [[gnu::always_inline]] int kbhit() {
+    if (!shown_ && !idle_ && passes_by() && keys_.empty()) {
+      ++tape_->calls;
+      idle_ = true;
+      return 0;
+    }
+    return kbhit_waiting();
+  }
   int getch();
 
   // Standard input: one line typed at the keyboard, echoed at the cursor in the cells' own
@@ -81,8 +98,23 @@ class Pc {
   int read_line(char* buf, int size);
 
   // Time and chance.
-  void delay(int ms);
-  int32_t clock();  // ticks since start, 18.2 per second
+  [[gnu::always_inline]] void delay(int ms) {
+    if (!shown_ && !gather_delays && passes_by()) {
+      ++tape_->calls;
+      idle_ = false;
+      if (ms > 0) tape_->slept_ms += ms;
+      return;
+    }
+    delay_waiting(ms);
+  }
+  // Ticks since start, 18.2 per second.
+  [[gnu::always_inline]] int32_t clock() {
+    if (passes_by()) {
+      ++tape_->calls;
+      return tape_->passed_clock;
+    }
+    return clock_counted();
+  }
   int64_t time();
   void srand(unsigned seed) {
     next_ = seed;
@@ -148,6 +180,11 @@ class Pc {
   void set_tape(Tape* tape) {
     tape_ = tape;
   }
+  // Off: the machine shows nothing and its clock stands still (a recording checked unseen), so
+  // the screen is offered to it only where the game waits for a key or ends, not as time passes.
+  void set_shown(bool shown) {
+    shown_ = shown;
+  }
 
  private:
   // Most text lands on the cursor's row and takes the short way; the rest goes byte by byte.
@@ -161,6 +198,7 @@ class Pc {
     write_rest(s, n, keep_attr, crlf);
   }
   void write_rest(const char* s, int n, bool keep_attr, bool crlf);
+  void putch_rows_one_by_one(int col, int row, const char* rows, int width, int height);
   void vwrite(bool standard_output, const char* fmt, va_list ap);
   void text(bool standard_output, const char* fmt) {
     if (std::strchr(fmt, '%')) return format(standard_output, fmt);
@@ -171,7 +209,14 @@ class Pc {
   // The most a formatted text writes: a screen's worth of a line and more.
   static constexpr int kFormatted = 255;
   void present_if_due() {
-    if (backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
+    if (shown_ && backend_.now_ms() - last_present_ms_ >= kPresentEveryMs) present();
+  }
+  int kbhit_waiting();
+  int32_t clock_counted();
+  void delay_waiting(int ms);
+  // The call about to begin is one the tape lets pass by.
+  bool passes_by() const {
+    return tape_ && tape_->calls + 1 < tape_->busy_from;
   }
   static constexpr int64_t kPresentEveryMs = 16;
   int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
@@ -213,6 +258,7 @@ class Pc {
   char program_dir_[PATH_MAX] = {};
   Screen screen_;
   KeyQueue keys_;
+  bool shown_ = true;
   bool idle_ = false;  // the last kbhit found nothing, and nothing waited since
   bool line_input_ = false;
   int64_t last_present_ms_ = -1000;

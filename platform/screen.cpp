@@ -5,9 +5,7 @@
 namespace platform {
 
 void Screen::set(int col, int row, Cell c) {
-  Cell& cell = cells_[(row - 1) * kCols + col - 1];
-  if (cell == c) return;
-  cell = c;
+  cells_[(row - 1) * kCols + col - 1] = c;
   ++version_;
 }
 
@@ -15,6 +13,23 @@ void Screen::scroll_up() {
   std::memmove(cells_, cells_ + kCols, sizeof(Cell) * (kRows - 1) * kCols);
   for (int c = 0; c < kCols; ++c) cells_[(kRows - 1) * kCols + c] = Cell{' ', attr_};
   ++version_;
+}
+
+int Screen::put_part(const uint8_t* s, int n, bool keep_attr) {
+  const int room = kCols - cx_;
+  if (n > room) n = room;
+  Cell* cell = &cells_[cursor_cell()];
+  const uint8_t attr = attr_;
+  int k = 0;
+  for (; k < n; ++k) {
+    const uint8_t b = s[k];
+    if (moves_cursor(b)) break;
+    cell[k].ch = b;
+    if (!keep_attr) cell[k].attr = attr;
+  }
+  ++version_;
+  cx_ += k;
+  return k;
 }
 
 bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
@@ -46,27 +61,21 @@ bool Screen::put_at_edge(uint8_t b, bool keep_attr, bool crlf) {
       }
     }
   }
-  at_ = (cy_ - 1) * kCols + cx_ - 1;
   return false;
 }
 
 void Screen::fill(Cell* from, int n, Cell c) {
-  bool changed = false;
-  for (int k = 0; k < n; ++k) {
-    changed |= differ(from[k], c);
-    from[k] = c;
-  }
-  version_ += changed;
+  for (int k = 0; k < n; ++k) from[k] = c;
+  ++version_;
 }
 
 void Screen::clrscr() {
   fill(cells_, kRows * kCols, Cell{' ', attr_});
   cx_ = cy_ = 1;
-  at_ = 0;
 }
 
 void Screen::clreol() {
-  fill(&cells_[at_], kCols - cx_ + 1, Cell{' ', attr_});
+  fill(&cells_[cursor_cell()], kCols - cx_ + 1, Cell{' ', attr_});
 }
 
 bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) {
@@ -94,7 +103,6 @@ bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) 
 void Screen::clear() {
   for (Cell& cell : cells_) cell = Cell{};
   cx_ = cy_ = 1;
-  at_ = 0;
   attr_ = 0x07;
   ++version_;
 }

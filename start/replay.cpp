@@ -411,6 +411,7 @@ Outcome Playback::run(platform::Backend* machine, platform::Speaker* speaker,
   files_ = std::make_unique<platform::replay::PlayedFiles>(*player_);
   pc_ = std::make_unique<platform::Pc>(*on, *speaker, *files_, program_path);
   pc_->after_first_screen = std::move(first_screen);
+  pc_->set_shown(machine != nullptr);
   player_->show(pc_->screen(), [this] { pc_->present(); });
   pc_->set_tape(player_.get());
   game_ = std::make_unique<Gorvel>(*pc_);

@@ -16,14 +16,16 @@
 #include "platform/window/font.hpp"
 #include "start/replay.hpp"
 
-EM_JS(int, web_font_size, (), { return gorvel.font.length; });
-EM_JS(void, web_font_copy, (uint8_t * out), { HEAPU8.set(gorvel.font, out); });
-EM_JS(int, web_replay_size, (), { return gorvel.replay ? lengthBytesUTF8(gorvel.replay) : 0; });
-EM_JS(void, web_replay_copy, (char* out, int size), { stringToUTF8(gorvel.replay, out, size); });
-EM_JS(double, web_replay_speed, (), { return gorvel.speed; });
-EM_JS(void, web_ended, (int status), { gorvel.ended(status); });
+EM_JS(int, web_font_size, (), { return gorvelMachine.font.length; });
+EM_JS(void, web_font_copy, (uint8_t * out), { HEAPU8.set(gorvelMachine.font, out); });
+EM_JS(int, web_replay_size, (),
+      { return gorvelMachine.replay ? lengthBytesUTF8(gorvelMachine.replay) : 0; });
+EM_JS(void, web_replay_copy, (char* out, int size),
+      { stringToUTF8(gorvelMachine.replay, out, size); });
+EM_JS(double, web_replay_speed, (), { return gorvelMachine.speed; });
+EM_JS(void, web_ended, (int status), { gorvelMachine.ended(status); });
 EM_JS(void, web_played, (const char* line, int status),
-      { gorvel.played(UTF8ToString(line), status); });
+      { gorvelMachine.played(UTF8ToString(line), status); });
 
 namespace {
 

@@ -1,19 +1,13 @@
-// The page's side of gorvel's web machine: keys, the canvas, the speaker, the storage. The
-// module (gorvel.js) calls into `gorvel`; it starts once the font is here.
+// The page's side of gorvel's web machine: keys, the canvas's place, the speaker, the storage,
+// the buttons. The game runs where web/game.js says (a worker that owns the canvas, or here);
+// the two talk by messages.
 'use strict';
-
-var Module = {
-  noInitialRun: true,
-  print: function (s) { console.log(s); },
-  printErr: function (s) { console.error(s); },
-};
 
 var gorvel = (function () {
   const view = document.getElementById('view');
   const screenBox = document.getElementById('screen');
 
   const g = {
-    font: null,
     status: null,
     keyLog: [],     // with ?test: every key event's codes, for the tests
     toneLog: [],    // with ?test: every tone, for the tests
@@ -22,43 +16,38 @@ var gorvel = (function () {
 
   // ---- keys ---------------------------------------------------------------------------------
 
-  // The codes of one keydown (the module's decoder, on the PC's own scan codes), or null when
-  // the key is not the game's (the browser keeps it); {fullscreen: true} for Alt+Enter.
+  // The keys' own module (keys.js), which decodes them on the PC's scan codes.
+  let keyModule = null;
+  gorvelKeys().then(function (k) { keyModule = k; });
+
+  // The codes of one keydown, or null when the key is not the game's (the browser keeps it);
+  // {fullscreen: true} for Alt+Enter.
   function decode(e) {
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
                  (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0);
-    const text = Module._web_key_text();
-    stringToUTF8(e.code || '', text, 64);
-    stringToUTF8(e.key || '', text + 64, 64);
-    const r = Module._web_key(mods);
+    const text = keyModule._web_key_text();
+    keyModule.stringToUTF8(e.code || '', text, 64);
+    keyModule.stringToUTF8(e.key || '', text + 64, 64);
+    const r = keyModule._web_key(mods);
     if (r === -1) return null;
     if (r === -2) return {fullscreen: true};
     const codes = [];
     for (let i = 0; i < (r & 0xff); ++i) codes.push((r >> (8 * (i + 1))) & 0xff);
     return codes;
   }
-  g.decode = decode;
 
-  const queue = [];      // each key's codes, waiting for the game
-  let waiter = null;     // the game's wait, woken by a key
   let ended = false;
-
-  function wake() {
-    if (waiter) {
-      const w = waiter;
-      waiter = null;
-      w();
-    }
-  }
+  let sent = 0;          // keys sent to the game
+  let taken = 0;         // of those, the ones it has taken, as it last said
 
   function cp437(cp) {
-    return Module._web_cp437 ? Module._web_cp437(cp) : (cp >= 0x20 && cp < 0x7f ? cp : -1);
+    return keyModule ? keyModule._web_cp437(cp) : (cp >= 0x20 && cp < 0x7f ? cp : -1);
   }
 
   function onKey(e) {
     if (ended || e.isComposing) return;
     startSound();
-    if (!g.running) return;
+    if (!g.running || !keyModule) return;
     const k = decode(e);
     if (!k) return;
     e.preventDefault();
@@ -67,59 +56,18 @@ var gorvel = (function () {
       return;
     }
     if (testing) g.keyLog.push(k);
-    queue.push(k);
-    wake();
+    g.press(k);
   }
-  // The screen as the game last showed it (for the tests).
+  // The screen as the game last showed it, and the keys it has not taken yet (for the tests).
   g.screen = function () {
-    const at = Module._web_screen();
-    if (!at) return null;
-    const n = 80 * 25 * 2;
-    const b = HEAPU8.subarray(at, at + n + 4);
-    return {cells: Array.from(b.subarray(0, n)), cursor: [b[n], b[n + 1]], lineInput: !!b[n + 2],
-            picture: !!b[n + 3]};
-  };
-  g.press = function (codes) {
-    queue.push(codes);
-    wake();
-  };
-
-  g.takeKeys = function (out, room) {
-    let n = 0;
-    while (queue.length && queue[0].length <= room - n) {
-      for (const b of queue.shift()) HEAPU8[out + n++] = b;
-    }
-    return n;
+    return shown;
   };
   g.keysWaiting = function () {
-    return queue.length;
+    return sent - taken;
   };
-  // The game's wait: until a key (when `keyEnds`) or `ms` from now (never when negative). The
-  // screen's blinking meanwhile is tended without waking the game: first `tendMs` from now,
-  // then as the module says.
-  let tendTimer = null;
-  function tend() {
-    tendTimer = null;
-    const next = Module._web_tend();
-    if (next >= 0) tendTimer = setTimeout(tend, next);
-  }
-  g.wait = function (ms, keyEnds, tendMs, wake) {
-    if (tendMs >= 0) tendTimer = setTimeout(tend, tendMs);
-    let timer = null;
-    const done = function () {
-      if (timer !== null) clearTimeout(timer);
-      if (tendTimer !== null) clearTimeout(tendTimer);
-      tendTimer = null;
-      if (waiter === done) waiter = null;
-      wake();
-    };
-    if (keyEnds) waiter = done;
-    if (ms >= 0) {
-      timer = setTimeout(function () {
-        timer = null;
-        done();
-      }, ms);
-    }
+  g.press = function (codes) {
+    ++sent;
+    toGame({keys: codes});
   };
 
   // The on-screen pad, for a phone or a tablet: shown at the start where the pointer is a
@@ -160,37 +108,13 @@ var gorvel = (function () {
 
   // ---- the screen ---------------------------------------------------------------------------
 
-  // The view is the VGA's pixels (720 x 400 for the text screen, 640 x 480 for the picture)
-  // enlarged by whole numbers without smoothing, to at least the size it is shown at; the
-  // browser then shows it smoothly at that size, at 4:3 on the page's black. After each of the
-  // game's turns, only what changed goes to the view (web/view.js), drawn in a worker where the
-  // browser lets one own the canvas.
-  let kx = 1, ky = 1, shownW = 0, shownH = 0;
-  let placed = false;   // the view's size and place fit the page
-  let framePending = false;
-  let reads = 0;        // the tests' readings of the screen, waiting for the worker
+  // The view is shown at 4:3, as large as fits, on the page's black; the game draws it enlarged
+  // by whole numbers to at least that size (in the display's pixels), and the browser shows it
+  // smoothly at its size.
+  let shown = null;     // with ?test: the screen as the game last showed it
+  let reads = 0;        // the tests' readings of the screen, waiting for the game
   const readDone = {};
-  let screen = null;    // the view in the page, where there is no worker for it
-  let worker = null;
-  if (view.transferControlToOffscreen && typeof Worker === 'function') {
-    worker = new Worker('view.js');
-    const canvas = view.transferControlToOffscreen();
-    worker.postMessage({view: canvas}, [canvas]);
-    worker.onmessage = function (e) {
-      const done = readDone[e.data.read];
-      delete readDone[e.data.read];
-      done(e.data);
-    };
-  }
-  function frame() {
-    if (!framePending) {
-      framePending = true;
-      queueMicrotask(send);
-    }
-  }
-  g.changed = frame;
-
-  function place(w, h) {
+  function place() {
     const dpr = window.devicePixelRatio || 1;
     const W = screenBox.clientWidth, H = screenBox.clientHeight;
     let aw = W, ah = W * 3 / 4;
@@ -198,82 +122,28 @@ var gorvel = (function () {
       ah = H;
       aw = H * 4 / 3;
     }
-    kx = Math.max(1, Math.ceil(aw * dpr / w));
-    ky = Math.max(1, Math.ceil(ah * dpr / h));
     const style = view.style;
     style.width = aw + 'px';
     style.height = ah + 'px';
     style.left = (W - aw) / 2 + 'px';
     style.top = (H - ah) / 2 + 'px';
-    placed = true;
-  }
-
-  function send() {
-    framePending = false;
-    if (!g.running) return;  // the module is not there yet
-    const at = Module._web_take_changes();
-    if (!at) return;
-    const h32 = HEAP32, i = at >> 2;
-    const px = h32[i] >>> 0, w = h32[i + 1], h = h32[i + 2], n = h32[i + 3];
-    if (px === 0) return;
-    // When the first screen went to the view, from the page's start (the benchmark reads it).
-    if (g.firstFrame === undefined) g.firstFrame = performance.now();
-    if (!placed || w !== shownW || h !== shownH) place(w, h);
-    shownW = w;
-    shownH = h;
-    const rects = [], moved = [];
-    for (let k = 0; k < n; ++k) {
-      const r = i + 4 + 4 * k;
-      const x = h32[r], y = h32[r + 1], rw = h32[r + 2], rh = h32[r + 3];
-      const bytes = new Uint8Array(rw * rh * 4);
-      for (let row = 0; row < rh; ++row) {
-        const from = px + ((y + row) * w + x) * 4;
-        bytes.set(HEAPU8.subarray(from, from + rw * 4), row * rw * 4);
-      }
-      rects.push([x, y, rw, rh, bytes.buffer]);
-      moved.push(bytes.buffer);
-    }
-    const m = {w: w, h: h, kx: kx, ky: ky, rects: rects};
-    if (worker) {
-      worker.postMessage(m, moved);
-    } else {
-      if (!screen) {
-        screen = gorvelView(view, function (cw, ch) {
-          const c = document.createElement('canvas');
-          c.width = cw;
-          c.height = ch;
-          return c;
-        });
-      }
-      screen.update(m);
-    }
+    return [aw * dpr, ah * dpr];
   }
 
   // The VGA's pixels and the view's, with the screen they show (for the tests): `done` gets
   // {w, h, px, vw, vh, vpx, screen}, the pixels as RGBA bytes.
   g.readScreen = function (done) {
-    send();
-    const shown = g.screen();
-    const give = function (d) {
+    readDone[++reads] = function (d) {
       done({w: d.w, h: d.h, px: new Uint8Array(d.px), vw: d.vw, vh: d.vh,
-            vpx: new Uint8Array(d.vpx), screen: shown});
+            vpx: new Uint8Array(d.vpx), screen: d.screen});
     };
-    if (!worker) {
-      const [d, v] = screen.read();
-      give({w: d.width, h: d.height, px: d.data.buffer, vw: v.width, vh: v.height,
-            vpx: v.data.buffer});
-      return;
-    }
-    readDone[++reads] = give;
-    worker.postMessage({read: reads});
+    toGame({read: reads});
   };
+  let sized = false;
   new ResizeObserver(function () {
-    placed = false;
-    if (g.running) {
-      // The same screen again, at the new size.
-      framePending = true;
-      send();
-    }
+    const area = place();
+    if (sized) toGame({area: area});
+    sized = true;
   }).observe(screenBox);
 
   function toggleFullscreen() {
@@ -319,13 +189,13 @@ var gorvel = (function () {
     const level = hz > 0 && !muted ? 0.08 : 0;
     gain.gain.setValueAtTime(level, level ? now : Math.max(now, started + PULSE));
   }
-  g.tone = function (f) {
+  function tone(f) {
     hz = f;
     if (testing) g.toneLog.push(f);
     // A playback sounds without a key: its sound system is made at its first tone.
     if (!audio && g.replay && f > 0) startSound();
     setTone();
-  };
+  }
   const muteButton = document.getElementById('mute');
   muteButton.addEventListener('click', function () {
     muted = !muted;
@@ -336,39 +206,61 @@ var gorvel = (function () {
 
   // ---- files --------------------------------------------------------------------------------
 
-  // Each file is one entry of localStorage, its bytes as the characters 0-255 of a string.
+  // Each file is one entry of localStorage, its bytes as the characters 0-255 of a string. The
+  // game keeps a copy of them, which the page keeps up to date: its writes come here.
   const PREFIX = 'gorvel:';
-  g.fileRead = function (path, buf, cap) {
-    let s;
+  function storedFiles() {
     try {
-      s = localStorage.getItem(PREFIX + path);
+      const got = [];
+      for (let i = 0; i < localStorage.length; ++i) {
+        const k = localStorage.key(i);
+        if (k.startsWith(PREFIX)) got.push([k.slice(PREFIX.length), localStorage.getItem(k)]);
+      }
+      return got;
     } catch (e) {
-      return -2;
+      return null;
     }
-    if (s === null) return -1;
-    const n = Math.min(s.length, cap);
-    for (let i = 0; i < n; ++i) HEAPU8[buf + i] = s.charCodeAt(i) & 0xff;
-    return n;
-  };
-  g.fileWrite = function (path, buf, n) {
-    let s = '';
-    for (let i = 0; i < n; i += 4096)
-      s += String.fromCharCode.apply(null, HEAPU8.subarray(buf + i, buf + Math.min(n, i + 4096)));
+  }
+  // Stores `s` where `was` still is (null: nothing).
+  function store(path, s, was) {
     try {
+      if (localStorage.getItem(PREFIX + path) !== was) return false;
       localStorage.setItem(PREFIX + path, s);
-      return 1;
+      return true;
     } catch (e) {
-      return 0;
+      return false;
     }
-  };
+  }
+  // Another of the page's tabs changed a file.
+  window.addEventListener('storage', function (e) {
+    if (e.key === null) {
+      const files = storedFiles() || [];
+      toGame({files: files});
+    } else if (e.key.startsWith(PREFIX)) {
+      toGame({file: [e.key.slice(PREFIX.length), e.newValue]});
+    }
+  });
 
   // The score lists move between the page and a desktop install as their files.
   const listChoice = document.getElementById('list');
   const listFile = document.getElementById('list-file');
   const note = document.getElementById('note');
   const LIST_MAX = 64 * 1024;  // far more than any list holds
+  // The game names its lists by their file names alone.
   function listKey(name) {
-    return PREFIX + '/gorvel/' + name;  // the program's folder, where the game keeps them
+    return PREFIX + name;
+  }
+  // Lists loaded by an earlier page went where the game never read them: they are its lists now,
+  // unless the game has written its own since.
+  for (const name of ['Gorvel.sc1', 'Gorvel.sc2']) {
+    try {
+      const early = localStorage.getItem(PREFIX + '/gorvel/' + name);
+      if (early === null) continue;
+      if (localStorage.getItem(listKey(name)) === null) localStorage.setItem(listKey(name), early);
+      localStorage.removeItem(PREFIX + '/gorvel/' + name);
+    } catch (e) {
+      break;
+    }
   }
   function download(name, bytes) {
     const a = document.createElement('a');
@@ -411,6 +303,7 @@ var gorvel = (function () {
       for (let i = 0; i < bytes.length; i += 4096)
         s += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
       localStorage.setItem(listKey(name), s);
+      toGame({file: [listKey(name).slice(PREFIX.length), s]});
       note.textContent = name + ' loaded';
       screenBox.focus();
     }).catch(function (e) {
@@ -420,15 +313,14 @@ var gorvel = (function () {
 
   // ---- the end of a game --------------------------------------------------------------------
 
-  g.ended = function (status, line) {
+  function end(status, line) {
     ended = true;
     g.status = status;
-    keepShelf();
     document.getElementById('ended-text').textContent = line ||
         (status === 0 || status === 1 ? 'Het spel is afgelopen.' : 'Het spel is gestopt (' + status + ').');
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
-  };
+  }
   document.getElementById('again').addEventListener('click', function () {
     // A new game, not the recording again.
     if (params.has('replay')) {
@@ -447,48 +339,36 @@ var gorvel = (function () {
 
   // ---- recordings -------------------------------------------------------------------------
 
-  // Every game is recorded on the shelf, a folder in the module's file system kept in
-  // IndexedDB, so the last games stay across reloads.
-  const STATE = '/home/web_user/.local/state';
-  const SHELF = STATE + '/gorvel/replays';
-  function keepShelf() {
-    if (typeof FS !== 'undefined' && g.mounted) FS.syncfs(false, function () {});
-  }
-  function shelfNames() {
-    try {
-      return FS.readdir(SHELF).filter(function (n) { return n.endsWith('.replay'); }).sort().reverse();
-    } catch (e) {
-      return [];
-    }
-  }
+  // The last games, as the game's shelf of recordings holds them.
   const shelfBox = document.getElementById('shelf');
   const shelfButton = document.getElementById('recordings');
   shelfButton.addEventListener('click', function () {
     const open = shelfBox.hidden;
     shelfBox.hidden = !open;
     shelfButton.setAttribute('aria-expanded', String(open));
-    if (open) {
-      keepShelf();
-      const list = document.getElementById('shelf-list');
-      list.textContent = '';
-      const names = shelfNames();
-      if (!names.length) list.textContent = 'no recordings yet';
-      for (const name of names.slice(0, 10)) {
-        const a = document.createElement('a');
-        a.textContent = name;
-        a.href = '#';
-        a.addEventListener('click', function (e) {
-          e.preventDefault();
-          download(name, FS.readFile(SHELF + '/' + name));
-        });
-        const li = document.createElement('li');
-        li.appendChild(a);
-        list.appendChild(li);
-      }
-    }
+    if (open) toGame({shelf: true});
     screenBox.focus();
   });
-  window.addEventListener('pagehide', keepShelf);
+  function showShelf(names) {
+    const list = document.getElementById('shelf-list');
+    list.textContent = '';
+    if (!names.length) list.textContent = 'no recordings yet';
+    for (const name of names.slice(0, 10)) {
+      const a = document.createElement('a');
+      a.textContent = name;
+      a.href = '#';
+      a.addEventListener('click', function (e) {
+        e.preventDefault();
+        toGame({recording: name});
+      });
+      const li = document.createElement('li');
+      li.appendChild(a);
+      list.appendChild(li);
+    }
+  }
+  window.addEventListener('pagehide', function () {
+    toGame({keep: true});
+  });
 
   // A recording to play back: given as ?replay=URL (of this page's own site), dropped on the
   // page or chosen with "play a recording". A dropped or chosen one is held for the reload that
@@ -545,38 +425,95 @@ var gorvel = (function () {
       return r.text();
     });
   }
-  g.played = function (line, status) {
-    g.outcome = line;
-    g.ended(status, line);
-  };
+  // ---- the game's messages --------------------------------------------------------------
+
+  function fromGame(m) {
+    if (m.tone !== undefined) {
+      tone(m.tone);
+    } else if (m.store) {
+      toGame({stored: store(m.store[0], m.store[1], m.store[2])});
+    } else if (m.shown !== undefined) {
+      shown = m.shown;
+      taken = m.taken;
+    } else if (m.read) {
+      const done = readDone[m.read];
+      delete readDone[m.read];
+      done(m);
+    } else if (m.firstFrame) {
+      // When the first screen went to the view, from the page's start (the benchmark reads it).
+      if (g.firstFrame === undefined) g.firstFrame = m.firstFrame - performance.timeOrigin;
+    } else if (m.ended !== undefined) {
+      if (m.outcome !== undefined) g.outcome = m.outcome;
+      end(m.ended, m.line);
+    } else if (m.shelf) {
+      showShelf(m.shelf);
+    } else if (m.recording) {
+      download(m.recording, m.bytes);
+    } else if (m.log !== undefined) {
+      console.log(m.log);
+    } else if (m.error !== undefined) {
+      console.error(m.error);
+    }
+  }
 
   // ---- the start ----------------------------------------------------------------------------
 
-  const runtime = new Promise(function (resolve) {
-    Module.onRuntimeInitialized = function () {
-      try {
-        FS.mkdirTree(STATE);
-        FS.mount(IDBFS, {}, STATE);
-        g.mounted = true;
-        FS.syncfs(true, function () { resolve(); });
-      } catch (e) {
-        resolve();
-      }
+  // In a worker that owns the canvas where the browser lets one; else here, its scripts loaded
+  // after this one.
+  let toGame;
+  let start;
+  if (view.transferControlToOffscreen && typeof Worker === 'function') {
+    const worker = new Worker('game.js');
+    worker.onmessage = function (e) { fromGame(e.data); };
+    // The game failed where it runs (a script that did not load, a fault): it has stopped.
+    worker.onerror = function (e) {
+      console.error('gorvel: ' + e.message);
+      if (!ended) end(2, 'gorvel: ' + e.message);
     };
-  });
-  const font = fetch('font.bin').then(function (r) {
-    if (!r.ok) throw new Error('font.bin: ' + r.status);
-    return r.arrayBuffer();
-  });
-  Promise.all([font, replayText(), runtime]).then(function (got) {
-    g.font = new Uint8Array(got[0]);
-    g.replay = got[1];
-    g.speed = Number(speedChoice.value);
+    toGame = function (m) { worker.postMessage(m); };
+    const canvas = view.transferControlToOffscreen();
+    start = function (s) {
+      s.view = canvas;
+      worker.postMessage({start: s}, [canvas]);
+    };
+  } else {
+    let receive = null;
+    const early = [];
+    toGame = function (m) {
+      if (receive) queueMicrotask(function () { receive(m); });
+      else early.push(m);
+    };
+    const scripts = ['view.js', 'game.js', 'gorvel.js'].map(function (src) {
+      const el = document.createElement('script');
+      el.src = src;
+      el.async = false;
+      return el;
+    });
+    scripts[1].onload = function () {
+      receive = gorvelGame(function (m) { queueMicrotask(function () { fromGame(m); }); });
+      for (const m of early.splice(0)) toGame(m);
+    };
+    for (const el of scripts) document.body.appendChild(el);
+    start = function (s) {
+      s.view = view;
+      s.makeCanvas = function (cw, ch) {
+        const c = document.createElement('canvas');
+        c.width = cw;
+        c.height = ch;
+        return c;
+      };
+      toGame({start: s});
+    };
+  }
+
+  replayText().then(function (text) {
+    g.replay = text;
     screenBox.focus();
     g.running = true;
-    Module.callMain([]);
+    start({testing: testing, area: place(), files: storedFiles(), replay: text,
+           speed: Number(speedChoice.value)});
   }).catch(function (e) {
-    g.ended(2, 'gorvel: cannot start: ' + e.message);
+    end(2, 'gorvel: cannot start: ' + e.message);
   });
   return g;
 })();

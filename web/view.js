@@ -1,8 +1,6 @@
 // The screen's canvases: `source`, the VGA's own pixels, and `view`, the canvas the page shows,
 // the source enlarged by whole numbers without smoothing (the browser then shows it smoothly at
-// its size). Run in a worker that owns the view, so that putting the pixels on the canvas and
-// handing each frame to the browser stay off the page's thread, where the game runs; or in the
-// page itself, where a canvas cannot be handed to a worker.
+// its size). Drawn where the game runs (web/game.js).
 'use strict';
 
 function gorvelView(view, makeCanvas) {
@@ -29,23 +27,23 @@ function gorvelView(view, makeCanvas) {
   }
 
   return {
-    // The source's size `w` x `h`, the view's enlargement `kx` x `ky`, and the pixels of the
-    // rectangles that changed, [x, y, w, h, RGBA bytes] each.
-    update: function (m) {
-      if (source.width !== m.w || source.height !== m.h) {
-        source.width = m.w;
-        source.height = m.h;
+    // `px`, the VGA's pixels as an ImageData, the view's enlargement `kx` x `ky`, and the
+    // rectangles of `px` that changed, [x, y, w, h] each.
+    update: function (px, kx_, ky_, rects) {
+      if (source.width !== px.width || source.height !== px.height) {
+        source.width = px.width;
+        source.height = px.height;
         whole = true;
       }
-      if (view.width !== m.w * m.kx || view.height !== m.h * m.ky) {
-        view.width = m.w * m.kx;
-        view.height = m.h * m.ky;
+      if (view.width !== px.width * kx_ || view.height !== px.height * ky_) {
+        view.width = px.width * kx_;
+        view.height = px.height * ky_;
         whole = true;
       }
-      kx = m.kx;
-      ky = m.ky;
-      for (const [x, y, w, h, px] of m.rects) {
-        sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(px), w, h), x, y);
+      kx = kx_;
+      ky = ky_;
+      for (const [x, y, w, h] of rects) {
+        sourceCtx.putImageData(px, 0, 0, x, y, w, h);
         if (!whole) changed.push([x, y, w, h]);
       }
       // A hidden page has no frames: its changes are kept as one of all of it, not piled up.
@@ -64,21 +62,5 @@ function gorvelView(view, makeCanvas) {
       return [sourceCtx.getImageData(0, 0, source.width, source.height),
               view.getContext('2d').getImageData(0, 0, view.width, view.height)];
     },
-  };
-}
-
-if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
-  let screen = null;
-  self.onmessage = function (e) {
-    const m = e.data;
-    if (m.view) {
-      screen = gorvelView(m.view, function (w, h) { return new OffscreenCanvas(w, h); });
-    } else if (m.read) {
-      const [d, v] = screen.read();
-      self.postMessage({read: m.read, w: d.width, h: d.height, px: d.data.buffer, vw: v.width,
-                        vh: v.height, vpx: v.data.buffer}, [d.data.buffer, v.data.buffer]);
-    } else {
-      screen.update(m);
-    }
   };
 }

@@ -10,8 +10,8 @@ namespace platform::replay {
 
 namespace {
 
-constexpr const char* kWords[] = {"clock", "key",  "eof",  "time", "read",  "write", "picture",
-                                  "round", "over", "exit", "quit", "crash", "full"};
+constexpr std::string_view kWords[] = {"clock", "key",  "eof",  "time", "read",  "write", "picture",
+                                       "round", "over", "exit", "quit", "crash", "full"};
 constexpr const char* kHeaderKeys[] = {"program", "began",      "seed",  "clock",  "from",
                                        "state",   "difficulty", "field", "levels", "points"};
 constexpr size_t kMaxRead = 1 << 16;  // more than any score file the game reads
@@ -35,18 +35,35 @@ struct Fault {
 void words(std::string_view line, std::vector<std::string_view>& out) {
   if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   out.clear();
-  size_t k = 0;
-  while (k < line.size()) {
-    while (k < line.size() && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
-    size_t start = k;
-    while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
-    if (k > start) out.push_back(line.substr(start, k - start));
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end) {
+    while (p < end && blank(*p)) ++p;
+    const char* start = p;
+    // Most bytes of a word are above the blank, which settles them with one test.
+    while (p < end && (static_cast<unsigned char>(*p) > ' ' || !blank(*p))) ++p;
+    if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
   }
 }
 
 template <class T>
 T number(std::string_view w, T lo, T hi, const char* what) {
   T v{};
+  // Most numbers are a few digits, read here; the rest (signs, long ones, faults) as the
+  // library reads them.
+  if (!w.empty() && w.size() <= 9) {
+    uint32_t u = 0;
+    bool digits = true;
+    for (char c : w) {
+      digits &= c >= '0' && c <= '9';
+      u = u * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (digits && u <= static_cast<uint32_t>(std::numeric_limits<T>::max())) {
+      v = static_cast<T>(u);
+      if (v >= lo && v <= hi) return v;
+    }
+  }
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi)
     throw Fault{std::string(what) + " '" + shown(w) + "' is not a number from " +
@@ -69,12 +86,15 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::string file_name(std::string_view w) {
+// Keeps the line's file name in the recording's data.
+void file_name(std::string_view w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() > 64) throw Fault{"file name too long"};
   for (char c : w)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
       throw Fault{"'" + shown(w) + "' is not a file name without a directory"};
-  return std::string(w);
+  l.name_at = static_cast<uint32_t>(data.size());
+  l.name_size = static_cast<uint8_t>(w.size());
+  data.insert(data.end(), w.begin(), w.end());
 }
 
 bool yes_no(std::string_view w, const char* yes, const char* no) {
@@ -91,8 +111,7 @@ void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
                 " values, not " + std::to_string(w.size() - 3)};
 }
 
-Line body_line(const std::vector<std::string_view>& w) {
-  Line l;
+void body_line(const std::vector<std::string_view>& w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() < 3)
     throw Fault{"a line of the recording needs a tick, a count of calls and a kind"};
   l.tick = number<int32_t>(w[0], 0, std::numeric_limits<int32_t>::max(), "tick");
@@ -110,8 +129,9 @@ Line body_line(const std::vector<std::string_view>& w) {
       break;
     case Kind::kKey:
       expect(w, 4, 3 + kMaxKeys);
-      l.bytes.reserve(w.size() - 3);
-      for (size_t b = 3; b < w.size(); ++b) l.bytes.push_back(number<uint8_t>(w[b], 0, 255, "key"));
+      l.bytes_at = static_cast<uint32_t>(data.size());
+      l.bytes_size = static_cast<uint32_t>(w.size() - 3);
+      for (size_t b = 3; b < w.size(); ++b) data.push_back(number<uint8_t>(w[b], 0, 255, "key"));
       break;
     case Kind::kTime:
       expect(w, 4, 4);
@@ -119,23 +139,24 @@ Line body_line(const std::vector<std::string_view>& w) {
       break;
     case Kind::kRead: {
       expect(w, 5, 6);
-      l.name = file_name(w[3]);
+      file_name(w[3], l, data);
       l.value = number<int64_t>(w[4], -2, kMaxRead, "length");
       std::string_view hex = w.size() == 6 ? w[5] : std::string_view();
       if (hex.size() != static_cast<size_t>(l.value > 0 ? l.value * 2 : 0))
         throw Fault{"the content read is not " + std::to_string(l.value > 0 ? l.value : 0) +
                     " bytes in hexadecimal"};
-      l.bytes.reserve(hex.size() / 2);
+      l.bytes_at = static_cast<uint32_t>(data.size());
+      l.bytes_size = static_cast<uint32_t>(hex.size() / 2);
       for (size_t b = 0; b < hex.size(); b += 2) {
         int hi = hex_digit(hex[b]), lo = hex_digit(hex[b + 1]);
         if (hi < 0 || lo < 0) throw Fault{"the content read is not hexadecimal"};
-        l.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        data.push_back(static_cast<uint8_t>(hi * 16 + lo));
       }
       break;
     }
     case Kind::kWrite:
       expect(w, 7, 7);
-      l.name = file_name(w[3]);
+      file_name(w[3], l, data);
       l.value = yes_no(w[4], "ok", "failed");
       l.made = number<int32_t>(w[5], -1, kMaxRead, "length");
       l.sum = hex_sum(w[6]);
@@ -157,19 +178,18 @@ Line body_line(const std::vector<std::string_view>& w) {
     case Kind::kQuit:
       expect(w, 6, 6);
       l.value = number<int>(w[3], 0, 255, "exit status");
-      l.signal = number<int>(w[4], 0, 64, "signal");
+      l.signal = static_cast<int16_t>(number<int>(w[4], 0, 64, "signal"));
       l.sum = hex_sum(w[5]);
       break;
     case Kind::kCrash:
       expect(w, 4, 4);
-      l.signal = number<int>(w[3], 1, 64, "signal");
+      l.signal = static_cast<int16_t>(number<int>(w[3], 1, 64, "signal"));
       break;
     case Kind::kEof:
     case Kind::kFull:
       expect(w, 3, 3);
       break;
   }
-  return l;
 }
 
 void header_line(const std::vector<std::string_view>& w, Recording& out, int number_) {
@@ -199,7 +219,7 @@ void header_line(const std::vector<std::string_view>& w, Recording& out, int num
 }  // namespace
 
 const char* word(Kind k) {
-  return kWords[static_cast<int>(k)];
+  return kWords[static_cast<int>(k)].data();
 }
 
 bool is_end(Kind k) {
@@ -261,7 +281,8 @@ bool read(std::string_view text, Recording& out, std::string& error) {
         throw Fault{"the header says nothing of where it starts ('from')"};
       if (!in_body) last_clock = last_tick = out.clock;
       in_body = true;
-      Line l = body_line(w);
+      Line& l = out.lines.emplace_back();
+      body_line(w, l, out.data);
       l.number = number_;
       // The clock never goes back; the game's sums of ticks count on it.
       if (l.kind == Kind::kClock) {
@@ -275,9 +296,11 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (calls > static_cast<uint64_t>(last_tick - out.clock + 1) * kCallsPerTick)
         throw Fault{"more calls than a game makes in the time the recording has gone on"};
       if (calls > budget) throw Fault{"more calls than a recording of this size holds"};
-      out.lines.push_back(std::move(l));
     }
-    if (number_ == 0) throw Fault{"not a gorvel replay (an empty file)"};
+    if (number_ == 0) {
+      number_ = 1;  // the first line is the one missing
+      throw Fault{"not a gorvel replay (an empty file)"};
+    }
     if (out.lines.empty() || !is_end(out.lines.back().kind)) {
       ++number_;
       throw Fault{"the recording stops without its end (cut short?)"};

@@ -3,6 +3,7 @@
 // for each check of its course. docs/replay.md describes the format.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,22 +38,25 @@ enum class Kind : uint8_t {
 const char* word(Kind k);
 bool is_end(Kind k);
 
-// One line of the body as read back.
+// One line of the body as read back. Its bytes and file name are kept in the recording's
+// `data`, so a line is small and a long recording takes few pages of memory.
 struct Line {
-  int number = 0;     // in the file, for messages
-  uint32_t gap = 0;   // calls since the line before (for a run of readings: between each two)
-  uint64_t call = 0;  // the count of calls it came at (for a run: the first reading's)
-  int32_t tick = 0;   // the clock tick it came at (for a run: the last reading)
-  Kind kind = Kind::kClock;
-  uint32_t count = 1;          // kClock: readings in the run
-  int32_t made = -1;           // kWrite: the length of the content the game made; -1 for none
-  std::vector<uint8_t> bytes;  // kKey: the bytes; kRead: the file's content
-  std::string name;            // kRead, kWrite: the file's name, without its directory
-  int64_t value = 0;  // kTime: the second; kRead: bytes read, or Files::kNoFile or kUnreadable;
-                      // kWrite, kPicture: 1 yes, 0 no; kExit, kQuit: the exit status
-  int signal = 0;     // kQuit (0: none), kCrash
+  uint64_t call = 0;   // the count of calls it came at (for a run: the first reading's)
+  int64_t value = 0;   // kTime: the second; kRead: bytes read, or Files::kNoFile or kUnreadable;
+                       // kWrite, kPicture: 1 yes, 0 no; kExit, kQuit: the exit status
+  int number = 0;      // in the file, for messages
+  uint32_t gap = 0;    // calls since the line before (for a run of readings: between each two)
+  int32_t tick = 0;    // the clock tick it came at (for a run: the last reading)
+  uint32_t count = 1;  // kClock: readings in the run
+  int32_t made = -1;   // kWrite: the length of the content the game made; -1 for none
   uint32_t sum =
       0;  // kWrite: of the bytes; kRound: of the game; kOver, kExit, kQuit: of the screen
+  // In the recording's `data`: kKey: the bytes; kRead: the file's content; kRead, kWrite: the
+  // file's name, without its directory.
+  uint32_t bytes_at = 0, bytes_size = 0, name_at = 0;
+  int16_t signal = 0;  // kQuit (0: none), kCrash
+  uint8_t name_size = 0;
+  Kind kind = Kind::kClock;
 
   uint64_t last_call() const { return call + uint64_t{gap} * (count - 1); }
 };
@@ -68,9 +72,16 @@ struct Recording {
   int32_t clock = 0;           // the clock reading before the first line
   bool from_menu = false;      // false: from the program's start
   std::vector<Line> lines;
+  std::vector<uint8_t> data;  // the lines' bytes and names
 
   // The value of a header line, or null.
   const Header* find(std::string_view key) const;
+  std::span<const uint8_t> bytes(const Line& l) const {
+    return {data.data() + l.bytes_at, l.bytes_size};
+  }
+  std::string_view name(const Line& l) const {
+    return {reinterpret_cast<const char*>(data.data()) + l.name_at, l.name_size};
+  }
 };
 
 // Reads a recording. False for a damaged or foreign text, with one line in `error` that names

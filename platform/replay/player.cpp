@@ -14,7 +14,7 @@ constexpr int64_t kAheadMs = 10;
 // At full speed the keys that stop playback are looked for every so many calls.
 constexpr uint32_t kLookEvery = 4096;
 
-std::string what_is(const Line& l) {
+std::string what_is(const Line& l, std::string_view name) {
   switch (l.kind) {
     case Kind::kClock:
       return "a clock reading";
@@ -25,9 +25,9 @@ std::string what_is(const Line& l) {
     case Kind::kTime:
       return "a calendar reading";
     case Kind::kRead:
-      return "a read of " + l.name;
+      return "a read of " + std::string(name);
     case Kind::kWrite:
-      return "a write of " + l.name;
+      return "a write of " + std::string(name);
     case Kind::kPicture:
       return "the graphics screen opened";
     case Kind::kRound:
@@ -52,10 +52,10 @@ Player::Player(const Recording& recording, Backend* live, double speed)
     : recording_(recording),
       live_(live),
       speed_(speed),
-      clock_(recording.clock),
       time_(recording.seed),
       vms_(ms_of_tick(recording.clock)),
       vms_start_(vms_) {
+  passed_clock = recording.clock;
   if (live_) real_start_ = live_->now_ms();
   aim();
 }
@@ -113,7 +113,7 @@ const Line& Player::expect(Kind kind, const char* doing) {
   if (!here(kind)) {
     const Line* l = at();
     diverged(l, std::string("the game ") + doing + " where the recording has " +
-                    (l ? what_is(*l) : "nothing more"));
+                    (l ? what_is(*l, recording_.name(*l)) : "nothing more"));
   }
   const Line& l = *at();
   pace_tick(l.tick);
@@ -158,7 +158,7 @@ void Player::called() {
     } else if (l.kind == Kind::kQuit || l.kind == Kind::kCrash || l.kind == Kind::kFull) {
       end_here(l);
     } else {
-      diverged(&l, "the game went on past " + what_is(l));
+      diverged(&l, "the game went on past " + what_is(l, recording_.name(l)));
     }
   }
 }
@@ -169,7 +169,7 @@ void Player::put(const Line& line, KeyQueue& keys) {
     keys.end_input();
     return;
   }
-  for (uint8_t b : line.bytes) keys.push(b);
+  for (uint8_t b : recording_.bytes(line)) keys.push(b);
 }
 
 bool Player::take_due(KeyQueue& keys) {
@@ -203,7 +203,7 @@ void Player::wait(Backend&, KeyQueue& keys, int64_t until_ms) {
   if (take_one(keys) || until_ms >= 0 || !keys.empty()) return;
   const Line* l = at();
   diverged(l, std::string("the game waits for a key where the recording has ") +
-                  (l ? what_is(*l) : "nothing more"));
+                  (l ? what_is(*l, recording_.name(*l)) : "nothing more"));
 }
 
 void Player::sleep(Backend&, KeyQueue& keys, int ms) {
@@ -215,11 +215,11 @@ void Player::sleep(Backend&, KeyQueue& keys, int ms) {
 
 int32_t Player::clock(int32_t) {
   if (here(Kind::kClock)) {
-    clock_ = at_tick();
-    pace_tick(clock_);
+    passed_clock = at_tick();
+    pace_tick(passed_clock);
     next();
   }
-  return clock_;
+  return passed_clock;
 }
 
 int64_t Player::time(int64_t) {
@@ -251,12 +251,15 @@ int Player::read(const char* path, uint8_t* buf, int cap) {
   ++calls;
   call();
   const Line& l = expect(Kind::kRead, "reads a score file");
-  if (l.name != base_name(path))
-    diverged(&l, std::string("the game reads ") + base_name(path) + ", the recording " + l.name);
+  const std::string_view name = recording_.name(l);
+  if (name != base_name(path))
+    diverged(&l, std::string("the game reads ") + base_name(path) + ", the recording " +
+                     std::string(name));
   next();
   if (l.value < 0) return static_cast<int>(l.value);
-  const int n = static_cast<int>(l.bytes.size()) < cap ? static_cast<int>(l.bytes.size()) : cap;
-  if (n > 0) std::memcpy(buf, l.bytes.data(), static_cast<size_t>(n));
+  const std::span<const uint8_t> bytes = recording_.bytes(l);
+  const int n = static_cast<int>(bytes.size()) < cap ? static_cast<int>(bytes.size()) : cap;
+  if (n > 0) std::memcpy(buf, bytes.data(), static_cast<size_t>(n));
   return n;
 }
 
@@ -267,22 +270,24 @@ bool Player::update(const char* path, uint8_t* buf, int cap, Files::Change& chan
   int made = -1;
   if (here(Kind::kRead)) {
     const Line& l = *at();
-    if (l.name != base_name(path))
-      diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " + l.name);
+    if (recording_.name(l) != base_name(path))
+      diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " +
+                       std::string(recording_.name(l)));
     next();
     int n = static_cast<int>(l.value);
     if (n > cap) n = cap;
-    if (n > 0) std::memcpy(buf, l.bytes.data(), static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buf, recording_.bytes(l).data(), static_cast<size_t>(n));
     made = change.make(buf, n, cap);
   }
   const Line& l = expect(Kind::kWrite, "writes a score file");
   const size_t len = made > 0 ? static_cast<size_t>(made) : 0;
-  if (l.name != base_name(path))
-    diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " + l.name);
+  const std::string name(recording_.name(l));
+  if (name != base_name(path))
+    diverged(&l, std::string("the game writes ") + base_name(path) + ", the recording " + name);
   if (l.made != made || l.sum != sum(buf, len))
     diverged(&l, "the game makes another list than the recording");
   next();
-  if (l.value && made >= 0) written[l.name].assign(buf, buf + len);
+  if (l.value && made >= 0) written[name].assign(buf, buf + len);
   return l.value != 0;
 }
 

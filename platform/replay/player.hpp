@@ -97,7 +97,6 @@ class Player : public Tape {
   // The call the next line belongs to (for a run of readings: its next reading's); past every
   // call once the recording is played. Most calls find it ahead and have nothing to do.
   uint64_t due_ = UINT64_MAX;
-  int32_t clock_;
   int64_t time_;
   std::vector<size_t> late_;  // key lines of calls gone by, not yet taken
   int rounds_ = 0;

@@ -38,6 +38,8 @@ class Tape {
   uint64_t calls = 0;
   uint64_t busy_from = 0;
   int64_t slept_ms = 0;
+  // What `clock` answers the calls passed by, as it would answer them.
+  int32_t passed_clock = 0;
 };
 
 }  // namespace platform

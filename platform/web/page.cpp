@@ -7,27 +7,29 @@
 #include <ctime>
 
 #include "platform/audio/square.hpp"
-#include "platform/cp437.hpp"
 #include "platform/vga_palette.hpp"
-#include "platform/web/keys.hpp"
 
-// The page's side of the machine, in web/page.js: `gorvel` there holds the key queue, the
-// canvas, the sound and the storage.
-EM_JS(int, web_take_keys, (uint8_t * out, int room), { return gorvel.takeKeys(out, room); });
-EM_JS(int, web_keys_waiting, (), { return gorvel.keysWaiting(); });
+// The page's side of the machine, in web/game.js: `gorvelMachine` there holds the key queue and
+// the view, and reaches the page's sound and storage.
+EM_JS(int, web_take_keys, (uint8_t * out, int room), { return gorvelMachine.takeKeys(out, room); });
+EM_JS(int, web_keys_waiting, (), { return gorvelMachine.keysWaiting(); });
 // Returns when a key arrives (when `key_ends`) or after `ms` (never when negative). Meanwhile
 // the page calls `web_tend` when the screen's blinking next changes, `tend_ms` from now (never
 // when negative), and again as that says. The page wakes the game by a plain call, without the
 // promises an async function would take.
-EM_JS(void, web_wait, (double ms, int key_ends, double tend_ms),
-      { Asyncify.handleSleep(function(wake) { gorvel.wait(ms, key_ends, tend_ms, wake); }); });
+EM_JS(void, web_wait, (double ms, int key_ends, double tend_ms), {
+  Asyncify.handleSleep(function(wake) { gorvelMachine.wait(ms, key_ends, tend_ms, wake); });
+});
 // Something changed on the screen: once the game's turn is over, the page takes the changes.
-EM_JS(void, web_changed, (), { gorvel.changed(); });
-EM_JS(void, web_tone, (double hz), { gorvel.tone(hz); });
+EM_JS(void, web_changed, (), { gorvelMachine.changed(); });
+EM_JS(void, web_tone, (double hz), { gorvelMachine.tone(hz); });
 EM_JS(int, web_file_read, (const char* path, uint8_t* buf, int cap),
-      { return gorvel.fileRead(UTF8ToString(path), buf, cap); });
-EM_JS(int, web_file_write, (const char* path, const uint8_t* buf, int n),
-      { return gorvel.fileWrite(UTF8ToString(path), buf, n); });
+      { return gorvelMachine.fileRead(UTF8ToString(path), buf, cap); });
+// Returns once the page has stored the file: 1 when it is stored, 0 when it could not be.
+EM_JS(int, web_file_write, (const char* path, const uint8_t* buf, int n), {
+  return Asyncify.handleSleep(
+      function(wake) { gorvelMachine.fileWrite(UTF8ToString(path), buf, n, wake); });
+});
 
 namespace platform::web {
 
@@ -246,8 +248,8 @@ int Page::read(const char* path, uint8_t* buf, int cap) {
 }
 
 bool Page::update(const char* path, uint8_t* buf, int cap, Change& change) {
-  // The page runs the game on one thread and the storage's writes are whole: nothing else can
-  // come between this read and this write.
+  // The storage's writes are whole, and the page stores this one only over the content read
+  // here: a list loaded on the page meanwhile makes it fail rather than be lost.
   const int n = web_file_read(path, buf, cap);
   if (n == kUnreadable) return false;
   const int len = change.make(buf, n, cap);
@@ -256,34 +258,6 @@ bool Page::update(const char* path, uint8_t* buf, int cap, Change& change) {
 }
 
 }  // namespace platform::web
-
-// The page's keys give characters as Unicode: the byte of code page 437 that shows each.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_cp437(int code_point) {
-  return platform::cp437_from_unicode(static_cast<char32_t>(code_point));
-}
-
-// A keydown's `code` and `key` as the page writes them for `web_key`, in UTF-8.
-namespace {
-char key_text[2][64];
-}  // namespace
-extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_text() {
-  return &key_text[0][0];
-}
-
-// The codes of the keydown in `key_text` for the page: -1 when the key is not the game's, -2 for
-// Alt+Enter, else their count with the codes in the bytes above it. `mods`: 1 Shift, 2 Ctrl,
-// 4 Alt, 8 AltGraph.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
-  key_text[0][sizeof key_text[0] - 1] = key_text[1][sizeof key_text[1] - 1] = '\0';
-  const platform::web::KeyCodes k =
-      platform::web::decode({key_text[0], key_text[1], (mods & 1) != 0, (mods & 2) != 0,
-                             (mods & 4) != 0, (mods & 8) != 0});
-  if (!k.taken) return -1;
-  if (k.fullscreen) return -2;
-  int packed = k.n;
-  for (int i = 0; i < k.n; ++i) packed |= k.bytes[i] << (8 * (i + 1));
-  return packed;
-}
 
 // For the page's view: what changed on the screen since it last took them, as Page::Changes
 // lays it out (pixels, width, height, count, then x, y, w, h of each rectangle).

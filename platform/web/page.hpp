@@ -39,7 +39,7 @@ class Page : public Backend, public Speaker, public Files {
   void off() override;
 
   // Files: each file is one entry of the browser's storage, named by its path (the score
-  // lists are in the program's folder, /gorvel).
+  // lists by their file names).
   int read(const char* path, uint8_t* buf, int cap) override;
   bool update(const char* path, uint8_t* buf, int cap, Change& change) override;
 

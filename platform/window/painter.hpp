@@ -55,9 +55,12 @@ class Painter {
   explicit Painter(Scaling scaling = Scaling::kSharp) : scaling_(scaling) {}
 
   // Draws into `px` (`pitch` bytes a row) of a window of `w` x `h` pixels of 32 bits, in
-  // which `colours` are the 16 VGA colours as stored there.
+  // which `colours` are the 16 VGA colours as stored there. With `px` null the painter keeps
+  // no window's pixels: it keeps what it draws at the VGA's own resolution, and `render` makes
+  // any part of the window from that when it is to be shown.
   void target(uint32_t* px, int pitch, int w, int h, const uint32_t colours[16]);
   const Rect& area() const { return area_; }
+  Scaling scaling() const { return scaling_; }
 
   // The whole window black.
   void clear();
@@ -65,6 +68,9 @@ class Painter {
   Rect cell(const Font& font, int col, int row, const Look& look);
   // The picture over the whole area.
   void picture(const Frame& frame);
+  // The window's pixels within `r` as drawn so far, black outside the area, into `out` (the
+  // pixel at r's corner; `pitch` pixels a row).
+  void render(const Rect& r, uint32_t* out, int pitch) const;
 
  private:
   // Rows of output that source row `y` of `rows` covers get the pixels of `line`.
@@ -81,9 +87,23 @@ class Painter {
   static Taps box(int n, int m);
   enum class Source { kNone, kText, kPicture };
   void source(Source kind);
-  void resample(int x0, int y0, int x1, int y1);
-  uint32_t column(const uint8_t* at, int ny, const uint16_t* wy) const;
+  // Output rows `y0` to `y1` and columns `x0` to `x1` of the area, from `src_`, into `out` (the
+  // area's first pixel of the first of those rows, `pitch` pixels a row).
+  void resample(int x0, int y0, int x1, int y1, uint32_t* out, int pitch) const;
+  // The same at whole-number scales: every output pixel shows the source pixel under it.
+  void nearest(int x0, int y0, int x1, int y1, uint32_t* out, int pitch) const;
   Rect cell_sharp(const Font& font, int col, int row, const Look& look);
+  // Where a cell is in the window at the sharp scaling: every output pixel that takes from it.
+  Rect sharp_rect(int col, int row) const;
+  Rect cell_kept(const Font& font, int col, int row, const Look& look);
+  // Source rows `j` to `j` + `n` - 1, pixels `i0` to `i1` at least, `sw_` bytes apart: from
+  // `src_`, or made from what is kept where the painter has no window's pixels (with some of
+  // those after them up to row `last`, which the next output rows take).
+  const uint8_t* source_rows(int j, int n, int i0, int i1, int last) const;
+  static constexpr int kMadeAhead = 8;
+  uint32_t* area_at(int y) const {
+    return px_ + static_cast<size_t>(area_.y + y) * pitch_ + area_.x;
+  }
 
   Scaling scaling_;
 
@@ -101,6 +121,17 @@ class Painter {
   std::vector<uint8_t> src_;
   int sw_ = 0, sh_ = 0, kx_ = 1, ky_ = 1;
   Taps taps_x_, taps_y_;
+  // Kept at whole-number scales without the window's pixels: the source pixel each output
+  // column (row) of the area shows.
+  std::vector<int> from_x_, from_y_;
+  // Without the window's pixels, what is drawn is kept as it was asked for (each cell's look,
+  // the picture, which must then last until it is replaced or cleared), and the source rows an
+  // output row takes from are made as they are needed.
+  const Font* font_ = nullptr;
+  Look looks_[kRows][kCols];
+  const Frame* frame_ = nullptr;
+  mutable std::vector<uint8_t> made_;
+  mutable int made_j_ = -1, made_n_ = 0, made_i0_ = 0, made_i1_ = 0;
 };
 
 }  // namespace platform::window

@@ -78,7 +78,7 @@ bool Presenter::take(const Screen& screen, const ShowState& state) {
   return true;
 }
 
-int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
+int Presenter::draw(int64_t now_ms, Painter& painter, Rect* out, bool runs) {
   if (!current_) return 0;
   const int64_t phase = phase_at(now_ms);
   const bool blink_on = blink_phase(phase);
@@ -93,7 +93,7 @@ int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
                          (cursor_turned && r + 1 == cursor_row_);
     row_dirty_[r] = false;
     if (!look_at) continue;
-    int first = -1, last = -1;
+    int first = -1, last = -1, next = -1;
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = cells_[r][c];
       Look look;
@@ -105,9 +105,15 @@ int Presenter::draw(int64_t now_ms, Painter& painter, Rect* rows) {
       if (shown_valid_ && look == shown_[r][c]) continue;
       shown_[r][c] = look;
       const Rect at = painter.cell(font_, c, r, look);
+      // A cell that does not follow the last one changed begins a run of its own.
+      if (runs && first >= 0 && c != next) {
+        ++n;
+        first = -1;
+      }
       if (first < 0) first = at.x;
       last = at.x + at.w;
-      rows[n] = {first, at.y, last - first, at.h};
+      next = c + 1;
+      out[n] = {first, at.y, last - first, at.h};
     }
     if (first >= 0) ++n;
   }

@@ -22,7 +22,15 @@ class Presenter {
   // Draws with `painter`, as they look at `now_ms`, the cells whose look differs from what it
   // drew before; puts into `rows` where each row of changed cells is (at most kRows) and
   // returns how many there are.
-  int draw(int64_t now_ms, Painter& painter, Rect* rows);
+  int draw(int64_t now_ms, Painter& painter, Rect* rows) {
+    return draw(now_ms, painter, rows, false);
+  }
+  // The same, with a rectangle for each run of neighbouring cells that changed (at most
+  // kMaxRuns), so that what is sent on is only what changed.
+  static constexpr int kMaxRuns = kRows * ((kCols + 1) / 2);
+  int draw_runs(int64_t now_ms, Painter& painter, Rect* runs) {
+    return draw(now_ms, painter, runs, true);
+  }
   // True when blinking or the cursor changed what shows since the last draw.
   bool due(int64_t now_ms) const;
   // When blinking or the cursor next changes what shows; -1 when nothing would change.
@@ -63,6 +71,7 @@ class Presenter {
   bool row_dirty_[kRows] = {};
   bool row_blinks_[kRows] = {};
   void mark_row(int row);  // 1-based, as the cursor's
+  int draw(int64_t now_ms, Painter& painter, Rect* out, bool runs);
 };
 
 }  // namespace platform::window

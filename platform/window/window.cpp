@@ -110,7 +110,7 @@ bool Window::start(std::string& error) {
     return false;
   }
   new_surface();
-  if (!surface_) {
+  if (!surface_ && !strip_) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     close();
     return false;
@@ -130,13 +130,15 @@ void Window::close() {
     // SDL's video would talk to the server that is gone: what it holds goes with the program.
     window_ = nullptr;
     surface_ = shadow_ = nullptr;
+    strip_ = false;
     return;
   }
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
-  if (x_image_) SDL_FreeSurface(surface_);
-  x_image_ = false;
   surface_ = nullptr;
+  strip_ = false;
+  if (strip_format_) SDL_FreeFormat(strip_format_);
+  strip_format_ = nullptr;
   if (xlib_handler_) xlib::unwatch();
   xlib_handler_ = false;
   if (window_) SDL_DestroyWindow(window_);
@@ -210,9 +212,9 @@ void Window::on_event(const SDL_Event& e) {
       new_surface();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (x_image_) {
-        const SDL_Rect all = {0, 0, surface_->w, surface_->h};
-        xlib::put_image(&all, 1);
+      if (strip_) {
+        const Rect all = {0, 0, width_, height_};
+        send(&all, 1);
       } else if (surface_) {
         SDL_UpdateWindowSurface(window_);
       }
@@ -246,12 +248,16 @@ void Window::wait(KeyQueue& keys, int64_t until_ms) {
 
 void Window::sleep(KeyQueue& keys, int ms) {
   const int64_t end = now_ms() + ms;
+  // The events are taken after each wait, which watches the display itself: a look before it
+  // would only find what the wait finds.
+  int64_t now = now_ms();
+  if (now >= end) take_events(keys);
   for (;;) {
-    take_events(keys);
-    const int64_t now = now_ms();
     tend(now);
     if (now >= end) return;
     idle(now, end);
+    take_events(keys);
+    now = now_ms();
   }
 }
 
@@ -307,6 +313,11 @@ void Window::present(const Screen& screen, const ShowState& state) {
 }
 
 void Window::draw_text() {
+  if (strip_) {
+    const int n = presenter_.draw_runs(now_ms(), painter_, runs_);
+    if (n) show(runs_, n);
+    return;
+  }
   if (!surface_) return;
   SDL_Surface* target = shadow_ ? shadow_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -318,16 +329,16 @@ void Window::draw_text() {
 
 void Window::show(const Rect* rects, int n) {
   if (xlib::display_gone()) return;
+  if (strip_) {
+    send(rects, n);
+    updates_.fetch_add(1, std::memory_order_release);
+    return;
+  }
   SDL_Rect r[kRows + 1];
   n = std::min(n, kRows + 1);
   for (int k = 0; k < n; ++k) {
     r[k] = {rects[k].x, rects[k].y, rects[k].w, rects[k].h};
     if (shadow_) SDL_BlitSurface(shadow_, &r[k], surface_, &r[k]);
-  }
-  if (x_image_) {
-    xlib::put_image(r, n);
-    updates_.fetch_add(1, std::memory_order_release);
-    return;
   }
   // A window whose size changed since the last look at its events needs new pixels first;
   // they are drawn whole and sent once more.
@@ -340,28 +351,84 @@ void Window::show(const Rect* rects, int n) {
   updates_.fetch_add(1, std::memory_order_release);
 }
 
+void Window::send(const Rect* rects, int n) {
+  // Parts go side by side, in shelves down the strip, each draw's after the last one's; a part
+  // higher than the strip goes in bands. Only when the strip is full and begins again at the
+  // top must the server have read it: a draw of a few cells rarely waits.
+  for (int k = 0; k < n; ++k) {
+    const int x0 = std::max(rects[k].x, 0), x1 = std::min(rects[k].x + rects[k].w, width_);
+    const int y1 = std::min(rects[k].y + rects[k].h, height_);
+    if (x0 >= x1) continue;
+    for (int y = std::max(rects[k].y, 0); y < y1;) {
+      const int w = x1 - x0, h = std::min(y1 - y, strip_rows_);
+      if (strip_x_ + w > width_) {
+        strip_x_ = 0;
+        strip_y_ += strip_shelf_;
+        strip_shelf_ = 0;
+      }
+      if (strip_y_ + h > strip_rows_) {
+        strip_x_ = strip_y_ = strip_shelf_ = 0;
+        xlib::strip_ready();
+      }
+      painter_.render({x0, y, w, h},
+                      strip_px_ + static_cast<size_t>(strip_y_) * strip_pitch_ + strip_x_,
+                      strip_pitch_);
+      xlib::put(strip_x_, strip_y_, x0, y, w, h);
+      strip_x_ += w;
+      strip_shelf_ = std::max(strip_shelf_, h);
+      y += h;
+    }
+  }
+  xlib::flush();
+}
+
 void Window::new_surface() {
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
-  if (x_image_) SDL_FreeSurface(surface_);
   surface_ = nullptr;
-  x_image_ = false;
-  // On X the window keeps its pixels where the server reads them itself: SDL's own would have
-  // it wait for the server after every change it sends.
-  if (xlib_handler_ && !x_refused_) {
+  strip_ = false;
+  if (strip_format_) SDL_FreeFormat(strip_format_);
+  strip_format_ = nullptr;
+  flush_ = true;
+  uint32_t colours[16];
+  // On X the window keeps none of its pixels: SDL's would be the whole window's, and SDL
+  // would have it wait for the server after every change it sends.
+  if (xlib_handler_ && !strip_refused_) {
     int w, h;
     SDL_GetWindowSize(window_, &w, &h);
-    const xlib::Pixels p = xlib::open_image(w, h);
+    // Two rows of cells, each with the pixels its neighbours' edges share, and a few more.
+    const Rect a = fit(w, h, painter_.scaling());
+    const int rows = std::min(h, std::max(16, 2 * ((a.h + kRows - 1) / kRows + 2)));
+    const xlib::Pixels p = xlib::open_strip(w, rows);
     if (p.px)
-      surface_ = SDL_CreateRGBSurfaceFrom(p.px, w, h, 32, p.pitch, p.red, p.green, p.blue, 0);
-    x_image_ = surface_ != nullptr;
-    if (!x_image_) {
-      xlib::close_image();
-      x_refused_ = true;  // SDL's way from here on
+      strip_format_ = SDL_AllocFormat(SDL_MasksToPixelFormatEnum(32, p.red, p.green, p.blue, 0));
+    if (!strip_format_) {
+      xlib::close_strip();
+      strip_refused_ = true;  // SDL's way from here on
+    } else {
+      strip_ = true;
+      strip_px_ = p.px;
+      strip_pitch_ = p.pitch / 4;
+      strip_rows_ = rows;
+      strip_x_ = strip_y_ = strip_shelf_ = 0;
+      width_ = w;
+      height_ = h;
+      for (int c = 0; c < 16; ++c)
+        colours[c] = SDL_MapRGB(strip_format_, kVgaRgb[c] >> 16, (kVgaRgb[c] >> 8) & 0xFF,
+                                kVgaRgb[c] & 0xFF);
+      painter_.target(nullptr, 0, w, h, colours);
+      presenter_.invalidate();
+      picture_drawn_ = picture_open_ && picture_;
+      if (picture_drawn_)
+        painter_.picture(*picture_);
+      else if (!picture_open_)
+        presenter_.draw_runs(now_ms(), painter_, runs_);  // sent with the rest below
+      const Rect all = {0, 0, width_, height_};
+      show(&all, 1);
+      return;
     }
   }
-  if (!surface_) surface_ = SDL_GetWindowSurface(window_);
-  flush_ = true;
+  surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
   width_ = surface_->w;
   height_ = surface_->h;
@@ -374,7 +441,6 @@ void Window::new_surface() {
     }
     target = shadow_;
   }
-  uint32_t colours[16];
   for (int c = 0; c < 16; ++c)
     colours[c] =
         SDL_MapRGB(target->format, kVgaRgb[c] >> 16, (kVgaRgb[c] >> 8) & 0xFF, kVgaRgb[c] & 0xFF);
@@ -416,6 +482,13 @@ void Window::show_picture(const Frame& frame) {
 }
 
 void Window::draw_picture() {
+  if (strip_) {
+    painter_.picture(*picture_);
+    picture_drawn_ = true;
+    const Rect a = painter_.area();
+    show(&a, 1);
+    return;
+  }
   if (!surface_) return;
   SDL_Surface* target = shadow_ ? shadow_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -430,6 +503,12 @@ void Window::close_picture() {
   picture_open_ = false;
   // The text screen comes back blank, and the game draws it anew.
   presenter_.forget();
+  if (strip_) {
+    painter_.clear();
+    const Rect all = {0, 0, width_, height_};
+    show(&all, 1);
+    return;
+  }
   if (!surface_) return;
   SDL_Surface* target = shadow_ ? shadow_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -451,6 +530,14 @@ void Window::bell() {
 }
 
 uint32_t Window::pixel(int x, int y) const {
+  if (strip_) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    uint32_t v;
+    painter_.render({x, y, 1, 1}, &v, 1);
+    uint8_t r, g, b;
+    SDL_GetRGB(v, strip_format_, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+  }
   const SDL_Surface* s = shadow_ ? shadow_ : surface_;
   if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
   const uint32_t v =

@@ -83,15 +83,24 @@ class Window : public Backend {
   void draw_text();
   void draw_picture();
   void show(const Rect* rects, int n);
+  // Draws `rects` of the window in the strip, part after part, and sends them.
+  void send(const Rect* rects, int n);
   void toggle_fullscreen();
 
   Font font_;
   Speaker* speaker_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // the window's own pixels
-  bool x_image_ = false;            // kept by the window itself, shared with the X server
-  bool x_refused_ = false;          // the X server cannot share them: SDL keeps them
+  SDL_Surface* surface_ = nullptr;  // the window's pixels, where SDL keeps them
   SDL_Surface* shadow_ = nullptr;   // drawn into where the window's pixels are not 32 bits
+  // On X the window keeps none of its pixels: the painter makes each part that changed in a
+  // strip, from which it goes to the server.
+  bool strip_ = false;
+  bool strip_refused_ = false;  // the display draws in other than 32 bits: SDL's way
+  uint32_t* strip_px_ = nullptr;
+  int strip_pitch_ = 0, strip_rows_ = 0;             // in pixels
+  int strip_x_ = 0, strip_y_ = 0, strip_shelf_ = 0;  // where the next part goes
+  SDL_PixelFormat* strip_format_ = nullptr;
+  Rect runs_[Presenter::kMaxRuns];
   bool renewing_ = false;
   bool xlib_handler_ = false;  // the window watches Xlib's connection to the display
   Painter painter_;

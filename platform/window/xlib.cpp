@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/machine.hpp"
 
@@ -22,11 +23,17 @@ int (*before)(Display*) = nullptr;
 Display* display = nullptr;
 ::Window drawable = 0;
 
-// The window's pixels, in memory the server reads them from.
+// The strip, in memory the server reads it from (`shared`) or in the program's own.
 XImage* image = nullptr;
 XShmSegmentInfo segment;
+bool shared = false;
+uint32_t* own = nullptr;
 GC gc = nullptr;
 bool refused = false;  // the server would not share the memory
+// The last request that sends from the shared strip, and whether the server may not have read
+// it yet.
+unsigned long last_put = 0;
+bool busy = false;
 
 int refuse(Display*, XErrorEvent*) {
   refused = true;
@@ -55,29 +62,27 @@ bool watch(SDL_Window* window) {
 }
 
 void unwatch() {
-  close_image();
+  close_strip();
   XSetIOErrorHandler(before);
   display = nullptr;
   drawable = 0;
 }
 
-Pixels open_image(int w, int h) {
-  close_image();
-  XWindowAttributes a;
-  if (!display || w <= 0 || h <= 0 || !XShmQueryExtension(display) ||
-      !XGetWindowAttributes(display, drawable, &a) ||
-      (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor))  // SDL's ramp: linear
-    return {};
-  image = XShmCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr,
-                          &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  if (!image) return {};
+namespace {
+
+// The strip in memory shared with the server; false where the server cannot share it.
+bool share(Visual* visual, int depth, int w, int rows) {
+  if (!XShmQueryExtension(display)) return false;
+  image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
+                          static_cast<unsigned>(w), static_cast<unsigned>(rows));
+  if (!image) return false;
   if (image->bits_per_pixel != 32) {
     XDestroyImage(image);
     image = nullptr;
-    return {};
+    return false;
   }
   segment.shmid =
-      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
+      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * rows, IPC_CREAT | 0600);
   segment.shmaddr =
       segment.shmid < 0 ? nullptr : static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   if (segment.shmaddr == reinterpret_cast<char*>(-1)) segment.shmaddr = nullptr;
@@ -98,34 +103,81 @@ Pixels open_image(int w, int h) {
     if (segment.shmaddr) shmdt(segment.shmaddr);
     XDestroyImage(image);
     image = nullptr;
-    return {};
+    return false;
   }
   image->data = segment.shmaddr;
+  return true;
+}
+
+// The strip in the program's memory.
+bool keep(Visual* visual, int depth, int w, int rows) {
+  image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                       static_cast<unsigned>(w), static_cast<unsigned>(rows), 32, 0);
+  if (!image) return false;
+  if (image->bits_per_pixel != 32 ||
+      !(own = static_cast<uint32_t*>(
+            std::calloc(static_cast<size_t>(rows), static_cast<size_t>(image->bytes_per_line))))) {
+    XDestroyImage(image);
+    image = nullptr;
+    return false;
+  }
+  image->data = reinterpret_cast<char*>(own);
+  return true;
+}
+
+}  // namespace
+
+Pixels open_strip(int w, int rows) {
+  close_strip();
+  XWindowAttributes a;
+  if (!display || w <= 0 || rows <= 0 || !XGetWindowAttributes(display, drawable, &a) ||
+      (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor))  // SDL's ramp: linear
+    return {};
+  shared = share(a.visual, a.depth, w, rows);
+  if (!shared && !keep(a.visual, a.depth, w, rows)) return {};
   if (!gc) gc = XCreateGC(display, drawable, 0, nullptr);
   return {reinterpret_cast<uint32_t*>(image->data), image->bytes_per_line,
           static_cast<uint32_t>(a.visual->red_mask), static_cast<uint32_t>(a.visual->green_mask),
           static_cast<uint32_t>(a.visual->blue_mask)};
 }
 
-void put_image(const SDL_Rect* rects, int n) {
-  // No wait for the server to have copied the pixels: those it takes are the latest, and
-  // every change is sent after it is drawn, so the last thing shown is always right.
-  for (int k = 0; k < n; ++k) {
-    const SDL_Rect& r = rects[k];
-    XShmPutImage(display, drawable, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                 static_cast<unsigned>(r.h), False);
+void strip_ready() {
+  // The server reads a shared strip when it takes the request, which may be after the program
+  // has gone on: a strip drawn into again before then would show the next part in this one's
+  // place. What the server has answered since tells without asking.
+  if (busy && XLastKnownRequestProcessed(display) < last_put) XSync(display, False);
+  busy = false;
+}
+
+void put(int sx, int sy, int x, int y, int w, int h) {
+  if (shared) {
+    XShmPutImage(display, drawable, gc, image, sx, sy, x, y, static_cast<unsigned>(w),
+                 static_cast<unsigned>(h), False);
+    last_put = NextRequest(display) - 1;
+    busy = true;
+  } else {
+    XPutImage(display, drawable, gc, image, sx, sy, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
   }
+}
+
+void flush() {
   XFlush(display);
 }
 
-void close_image() {
+void close_strip() {
   if (!image || gone) return;
-  XShmDetach(display, &segment);
-  XSync(display, False);  // the server is done with the memory before it goes
-  shmdt(segment.shmaddr);
+  if (shared) {
+    XShmDetach(display, &segment);
+    XSync(display, False);  // the server is done with the memory before it goes
+    shmdt(segment.shmaddr);
+  }
   image->data = nullptr;
   XDestroyImage(image);
   image = nullptr;
+  std::free(own);
+  own = nullptr;
+  shared = busy = false;
   if (gc) XFreeGC(display, gc);
   gc = nullptr;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct SDL_Window;
-struct SDL_Rect;
 
 namespace platform::window::xlib {
 
@@ -19,20 +18,25 @@ void unwatch();
 // True once the display has gone.
 bool display_gone();
 
-// The window's pixels in memory shared with the server, so that sending a change costs a short
-// request, with no wait for the server: 32 bits a pixel, `pitch` bytes a row, the colours where
-// the masks say.
+// A strip of the window's width in which the changed parts of the window are drawn, one part
+// beside the other, and from which they are sent: in memory shared with the server where it
+// can share it (a change then costs a short request), else in the program's own (the pixels go
+// in the request). 32 bits a pixel, `pitch` bytes a row, the colours where the masks say.
 struct Pixels {
   uint32_t* px = nullptr;
   int pitch = 0;
   uint32_t red = 0, green = 0, blue = 0;
 };
-// Makes them for a window of `w` x `h` (the last ones go); none (px null) where the server
-// cannot share memory with the program or draws in other than 32 bits.
-Pixels open_image(int w, int h);
-// Sends `rects` of them to the window.
-void put_image(const SDL_Rect* rects, int n);
-void close_image();
+// Makes it `w` pixels wide and `rows` high (the last one goes); none (px null) where the window
+// draws in other than 32 bits a pixel.
+Pixels open_strip(int w, int rows);
+// Returns once the server has read what was sent from the strip, so it may be drawn into again.
+void strip_ready();
+// Sends the strip's `w` x `h` pixels at (sx, sy) to the window at (x, y).
+void put(int sx, int sy, int x, int y, int w, int h);
+// Sends on the requests Xlib holds back.
+void flush();
+void close_strip();
 
 // Whether the watched display has anything to read: events Xlib holds already (read along
 // with a reply), or bytes on its socket. Without them a look at the events finds nothing.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -176,6 +179,121 @@ TEST(Console, WritesAreToldWithTheirPlacesInOrder) {
                                                            {3, 5, 'f'}}));
   EXPECT_EQ(r->text(4, 80, 80) + r->text(5, 1, 3), "cdef");
   EXPECT_EQ(r->m.speaker_log.size(), 1u);
+}
+
+// A block of rows in one call lands exactly as a gotoxy and a putch of each byte in turn would
+// leave it: the cells, their colours, the cursor, the bell and the scroll, wherever it lies.
+TEST(Console, ABlockOfRowsIsWrittenAsByteByByte) {
+  struct Case {
+    const char* name;
+    int col, row;
+    std::string rows;
+    int width, height;
+  } cases[] = {
+      {"inside", 10, 5, "abcdefghijklmno", 5, 3},
+      {"a glyph below the space", 10, 5,
+       std::string("ab\x01\x9d"
+                   "c\xb3 ",
+                   7),
+       7, 1},
+      {"to the right edge", 76, 5, "abcdefghijklmno", 5, 3},
+      {"to the right edge of the last row", 76, 23, "abcdefghijklmno", 5, 3},
+      {"into the last cell but one", 75, 23, "abcdefghijklmno", 5, 3},
+      {"past the right edge", 78, 2, "abcdefghij", 5, 2},
+      {"past the bottom", 1, 24, "abcdefghijklmno", 5, 3},
+      {"on the last row", 1, 25, "abcde", 5, 1},
+      {"a bell", 10, 5, "ab\acdefgh", 3, 3},
+      {"a carriage return", 10, 5, "ab\rcdefgh", 3, 3},
+      {"a line feed", 10, 5, "abcd\nfgh", 4, 2},
+      {"a backspace", 10, 5, "abcd\bfgh", 4, 2},
+      {"off the left", 0, 5, "abcdef", 3, 2},
+      {"off the top", 10, 0, "abcdef", 3, 2},
+      {"right of the screen", 81, 5, "abcdef", 3, 2},
+      {"no rows", 10, 5, "", 5, 0},
+      {"no columns", 10, 5, "", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto block = make_rig(), one = make_rig();
+    for (auto* r : {block.get(), one.get()}) {
+      // Something to scroll and to keep the cursor on.
+      r->pc.textcolor(3);
+      r->pc.gotoxy(1, 1);
+      r->pc.cputs("first row");
+      r->pc.gotoxy(40, 12);
+      r->pc.textcolor(12);
+    }
+    const uint64_t before = block->screen().version();
+    block->pc.putch_rows(c.col, c.row, c.rows.data(), c.width, c.height);
+    for (int k = 0; k < c.height; ++k) {
+      one->pc.gotoxy(c.col, c.row + k);
+      for (int b = 0; b < c.width; ++b) one->pc.putch(c.rows[k * c.width + b]);
+    }
+    for (int row = 1; row <= platform::kRows; ++row) {
+      EXPECT_EQ(block->text(row), one->text(row)) << row;
+      EXPECT_EQ(block->colours(row), one->colours(row)) << row;
+    }
+    EXPECT_EQ(block->pc.wherex(), one->pc.wherex());
+    EXPECT_EQ(block->pc.wherey(), one->pc.wherey());
+    EXPECT_EQ(block->m.speaker_log, one->m.speaker_log);
+    // A presenter that saw the screen before sees that it may have changed.
+    if (c.width * c.height > 0) {
+      EXPECT_NE(block->screen().version(), before);
+    }
+  }
+}
+
+// While the machine records the writes, a block is told byte by byte in the order of its rows.
+TEST(Console, ABlockIsToldRowByRow) {
+  auto r = make_rig();
+  r->m.record_writes = true;
+  r->pc.putch_rows(79, 3, "abcd", 2, 2);
+  std::vector<std::tuple<int, int, char>> told;
+  for (const auto& w : r->m.writes) told.emplace_back(w.col, w.row, static_cast<char>(w.ch));
+  EXPECT_EQ(told, (std::vector<std::tuple<int, int, char>>{
+                      {79, 3, 'a'}, {80, 3, 'b'}, {79, 4, 'c'}, {80, 4, 'd'}}));
+  EXPECT_EQ(r->text(3, 79, 80) + r->text(4, 79, 80), "abcd");
+}
+
+// The formats the game writes are made as the C library makes them, cut where it cuts them.
+TEST(Console, FormatsComeOutAsTheCLibraryMakesThem) {
+  const std::string long_text(300, 'y');
+  struct Case {
+    const char* name;
+    std::function<void(platform::Pc&)> write;
+    std::string want;
+  } cases[] = {
+      {"a left-aligned number", [](platform::Pc& pc) { pc.cprintf("Tijd: %-4d|", 7); },
+       "Tijd: 7   |"},
+      {"a negative number too wide", [](platform::Pc& pc) { pc.cprintf("Tijd: %-4d|", -12345); },
+       "Tijd: -12345|"},
+      {"the most negative number", [](platform::Pc& pc) { pc.cprintf("%d", INT_MIN); },
+       "-2147483648"},
+      {"a row of the score list",
+       [](platform::Pc& pc) { pc.cprintf("%2d%c %-13s%6d", 3, '.', "Piet", 1234); },
+       " 3. Piet           1234"},
+      {"a name longer than its field",
+       [](platform::Pc& pc) { pc.cprintf("[%-3s][%3s]", "abcde", "x"); }, "[abcde][  x]"},
+      {"a byte 0 and a percent sign", [](platform::Pc& pc) { pc.cprintf("%c%c%%", 0, 'a'); },
+       std::string("\0a%", 3)},
+      {"a flag the game does not use", [](platform::Pc& pc) { pc.cprintf("%05d|%+d", 42, 3); },
+       "00042|+3"},
+      {"a text cut at 255 bytes",
+       [&long_text](platform::Pc& pc) { pc.cprintf("%s", long_text.c_str()); },
+       std::string(255, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = make_rig();
+    r->pc.gotoxy(1, 1);
+    c.write(r->pc);
+    std::string got;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      got += static_cast<char>(r->ch(static_cast<int>(k % 80) + 1, static_cast<int>(k / 80) + 1));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(r->pc.wherex(), static_cast<int>(c.want.size() % 80) + 1);
+    EXPECT_EQ(r->pc.wherey(), static_cast<int>(c.want.size() / 80) + 1);
+  }
 }
 
 // A format without arguments is still a format, and a text is cut where a formatted one is.

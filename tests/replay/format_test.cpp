@@ -38,14 +38,18 @@ TEST(Format, EveryKindOfLineReadsBack) {
   const auto& l = r.lines;
   EXPECT_EQ(l[0].kind, Kind::kKey);
   EXPECT_EQ(l[0].call, 1804u);
-  EXPECT_EQ(l[1].bytes, (std::vector<uint8_t>{0, 72, 13}));
+  const auto bytes = [&r](const platform::replay::Line& line) {
+    const auto b = r.bytes(line);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  EXPECT_EQ(bytes(l[1]), (std::vector<uint8_t>{0, 72, 13}));
   EXPECT_EQ(l[3].count, 8u);  // readings 29 to 36, two calls apart, from call 1812 on
   EXPECT_EQ(l[3].call, 1812u);
   EXPECT_EQ(l[3].last_call(), 1826u);
   EXPECT_EQ(l[4].call, 1826u);  // the line after a run counts from its last reading
   EXPECT_EQ(l[5].value, 1700000004);
-  EXPECT_EQ(l[6].name, "Gorvel.sc1");
-  EXPECT_EQ(l[6].bytes, (std::vector<uint8_t>{0x41, 0xff, 0x0a}));
+  EXPECT_EQ(r.name(l[6]), "Gorvel.sc1");
+  EXPECT_EQ(bytes(l[6]), (std::vector<uint8_t>{0x41, 0xff, 0x0a}));
   EXPECT_EQ(l[7].value, -2);  // there, but not to be read
   EXPECT_EQ(l[8].value, 0);
   EXPECT_EQ(l[8].made, 15);
@@ -80,7 +84,7 @@ const std::string kEnd = "       5     1 exit    1 00000000\n";
 INSTANTIATE_TEST_SUITE_P(
     Files, Damaged,
     testing::Values(
-        Damage{"empty", "", "line 0: not a gorvel replay (an empty file)"},
+        Damage{"empty", "", "line 1: not a gorvel replay (an empty file)"},
         Damage{"foreign", "P1\n2 2\n", "line 1: not a gorvel replay"},
         Damage{"binary", std::string("gorvel replay 1\n\0\1", 18),
                "line 1: not a gorvel replay (a binary file)"},

@@ -44,11 +44,11 @@ std::vector<std::string> real_game(const platform::replay::Recording& r) {
   for (const platform::replay::Line& l : r.lines) {
     const int64_t at = platform::replay::ms_of_tick(l.tick);
     if (l.kind == Kind::kKey)
-      for (uint8_t b : l.bytes) m.key(at, b);
+      for (uint8_t b : r.bytes(l)) m.key(at, b);
     else if (l.kind == Kind::kEof)
       m.end_input(at);
-    else if (l.kind == Kind::kRead && l.value >= 0 && !files.files.contains(l.name))
-      files.files["/game/" + l.name] = l.bytes;
+    else if (l.kind == Kind::kRead && l.value >= 0 && !files.files.contains(std::string(r.name(l))))
+      files.files["/game/" + std::string(r.name(l))].assign(r.bytes(l).begin(), r.bytes(l).end());
   }
   platform::Pc pc(m, m, files, "/game/gorvel");
   auto g = std::make_unique<game::Gorvel>(pc);

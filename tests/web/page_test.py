@@ -379,6 +379,48 @@ class Page(unittest.TestCase):
         self.assertEqual(self.download_list('Gorvel.sc2'), bytes(range(256)) * 3)
         self.js('localStorage.clear()')
 
+    def test_a_score_the_game_writes_is_stored_or_its_failure_shown(self):
+        key = 'gorvel:Gorvel.sc1'
+        cases = [
+            ('stored', None),
+            # A full storage, or one the browser forbids.
+            ('refused', 'Storage.prototype.setItem = function () {'
+                        '  throw new DOMException("full", "QuotaExceededError"); };'),
+            # A list put there after the game read it (another tab's, say): kept, not overwritten.
+            ('changed meanwhile', None),
+        ]
+        for case, script in cases:
+            with self.subTest(case=case):
+                # No list yet, from the game's start on.
+                self.js('localStorage.clear()')
+                self.setUp()
+                if script:
+                    self.js(script)
+                self.lose_a_round()
+                for _ in range(20):
+                    if 'naam' in self.text(25) + self.text(24):
+                        break
+                    self.keys('n')
+                    time.sleep(0.3)
+                if case == 'changed meanwhile':
+                    self.js('localStorage.setItem(arguments[0], "other")', key)
+                self.keys('Ab', Keys.ENTER)
+                stored = 'return localStorage.getItem(arguments[0])'
+                if case == 'stored':
+                    self.wait_for(lambda: 'Nog een keer' in self.text(23), 'the list')
+                    self.assertIn('Ab', ''.join(self.text(r) for r in range(1, 21)))
+                    # The list the game wrote is the one "download list" gives.
+                    want = self.js(stored, key)
+                    self.assertIsNotNone(want)
+                    self.assertEqual(self.download_list('Gorvel.sc1'),
+                                     bytes(ord(c) for c in want))
+                else:
+                    self.wait_for(lambda: 'Kan lijst niet wegschrijven' in
+                                  ''.join(self.text(r) for r in range(1, 26)), 'the failure shown')
+                    self.assertEqual(self.js(stored, key),
+                                     'other' if case == 'changed meanwhile' else None)
+        self.js('localStorage.clear()')
+
     # ---- recordings --------------------------------------------------------------------------
 
     def play_back(self, query):
@@ -409,8 +451,8 @@ class Page(unittest.TestCase):
             time.sleep(0.3)
         self.assertEqual(self.js('return gorvel.status'), 0)
         self.browser.find_element(By.ID, 'recordings').click()
-        links = self.browser.find_elements(By.CSS_SELECTOR, '#shelf-list a')
-        self.assertGreaterEqual(len(links), 1)
+        links = self.wait_for(lambda: self.browser.find_elements(By.CSS_SELECTOR, '#shelf-list a'),
+                              'the shelf of recordings')
         name = links[0].text
         for f in glob.glob(os.path.join(self.downloads, '*')):
             os.remove(f)
@@ -423,7 +465,9 @@ class Page(unittest.TestCase):
         # It stays across a reload, and plays back true in the page and on the desktop.
         self.browser.refresh()
         self.wait_for(lambda: self.js('return gorvel.screen() !== null'), 'the page')
-        self.assertIn(name, self.js('return FS.readdir("/home/web_user/.local/state/gorvel/replays")'))
+        self.browser.find_element(By.ID, 'recordings').click()
+        self.wait_for(lambda: name in [a.text for a in self.browser.find_elements(
+            By.CSS_SELECTOR, '#shelf-list a')], 'the recording on the shelf after a reload')
         self.js('sessionStorage.setItem("gorvel:replay", arguments[0]); '
                 'sessionStorage.setItem("gorvel:speed", "0"); location.reload()', text.decode())
         line = self.wait_for(lambda: self.js('return window.gorvel && gorvel.outcome || null'),

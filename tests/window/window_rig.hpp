@@ -78,19 +78,25 @@ inline uint32_t vga_pixel(const platform::window::Font& font, const platform::Sc
   return lit ? platform::kVgaRgb[colour] : platform::kVgaRgb[0];
 }
 
-// The window's pixel at the middle of the block that shows source pixel (x, y) of a picture
-// `sw` x `sh` drawn over the window's 4:3 area: whatever the scale, that pixel is that source
-// pixel's.
+// The pixel at the middle of the block that shows source pixel (x, y) of a picture `sw` x `sh`
+// drawn over the 4:3 area `a`, read with `pixel(x, y)`: whatever the scale, that pixel is that
+// source pixel's.
+template <class Pixel>
+uint32_t shown(const platform::window::Rect& a, const Pixel& pixel, int x, int y, int sw, int sh) {
+  return pixel(a.x + static_cast<int>((2 * int64_t{x} + 1) * a.w / (2 * sw)),
+               a.y + static_cast<int>((2 * int64_t{y} + 1) * a.h / (2 * sh)));
+}
 inline uint32_t shown(const platform::window::Window& w, int x, int y, int sw, int sh) {
-  const platform::window::Rect a = w.area();
-  return w.pixel(a.x + static_cast<int>((2 * int64_t{x} + 1) * a.w / (2 * sw)),
-                 a.y + static_cast<int>((2 * int64_t{y} + 1) * a.h / (2 * sh)));
+  return shown(
+      w.area(), [&w](int px, int py) { return w.pixel(px, py); }, x, y, sw, sh);
 }
 
-// The cells (1-based) whose pixels in the window differ from the font's rendering.
-inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
-                                            const platform::Screen& s, int64_t ms,
-                                            bool line_input = false) {
+// The cells (1-based) whose pixels, read with `pixel(x, y)` over the area `a`, differ from the
+// font's rendering.
+template <class Pixel>
+std::vector<std::string> wrong_cells(const platform::window::Rect& a, const Pixel& pixel,
+                                     const platform::Screen& s, int64_t ms,
+                                     bool line_input = false) {
   const platform::window::Font& font = system_font();
   std::vector<std::string> wrong;
   for (int row = 0; row < 25; ++row)
@@ -99,7 +105,7 @@ inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
       for (int y = 0; y < 16 && ok; ++y)
         for (int x = 0; x < 9 && ok; ++x) {
           const int px = col * 9 + x, py = row * 16 + y;
-          ok = shown(w, px, py, 720, 400) ==
+          ok = shown(a, pixel, px, py, 720, 400) ==
                vga_pixel(font, s, px, py, blink_shows(ms), cursor_shows(ms), line_input);
         }
       if (!ok) {
@@ -109,6 +115,12 @@ inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
       }
     }
   return wrong;
+}
+inline std::vector<std::string> wrong_cells(const platform::window::Window& w,
+                                            const platform::Screen& s, int64_t ms,
+                                            bool line_input = false) {
+  return wrong_cells(
+      w.area(), [&w](int px, int py) { return w.pixel(px, py); }, s, ms, line_input);
 }
 
 // The window's pixels outside its 4:3 area are black.

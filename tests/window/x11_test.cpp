@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rig.hpp"
 #include "window/window_rig.hpp"
@@ -49,8 +50,10 @@ class OnXvfb : public ::testing::Test {
       dup2(null, 1);
       dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
+      // A server that shares no memory with its clients, as one across a network.
+      const char* shm = share_memory_ ? "+extension" : "-extension";
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", shm, "MIT-SHM", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -75,9 +78,9 @@ class OnXvfb : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<ClockedWindow> open_window() {
-    auto w = std::make_unique<ClockedWindow>(test::system_font(), nullptr,
-                                             platform::window::Scaling::kSharp);
+  std::unique_ptr<ClockedWindow> open_window(
+      platform::window::Scaling scaling = platform::window::Scaling::kSharp) {
+    auto w = std::make_unique<ClockedWindow>(test::system_font(), nullptr, scaling);
     std::string error;
     EXPECT_TRUE(w->start(error)) << error;
     SDL_SysWMinfo info;
@@ -109,6 +112,26 @@ class OnXvfb : public ::testing::Test {
     return n;
   }
 
+  // What the server shows in the window, as 0xRRGGBB, read at once.
+  struct Shot {
+    explicit Shot(XImage* i) : img(i) {}
+    ~Shot() {
+      if (img) XDestroyImage(img);
+    }
+    uint32_t operator()(int x, int y) const {
+      return static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+    }
+    XImage* img;
+  };
+  std::unique_ptr<Shot> shot(const ClockedWindow& w) {
+    XSync(x_, False);
+    return std::make_unique<Shot>(XGetImage(x_, id_, 0, 0, static_cast<unsigned>(w.width()),
+                                            static_cast<unsigned>(w.height()), AllPlanes, ZPixmap));
+  }
+
+  void whole_scale_shows_glyphs_and_picture();
+
+  bool share_memory_ = true;
   pid_t server_ = -1;
   Display* x_ = nullptr;
   ::Window id_ = 0;
@@ -152,6 +175,75 @@ TEST_F(OnXvfb, AKeyTypedOnTheServerReachesTheGameAfterALongQuiet) {
   run(*w, keys, 5, 200);
   ASSERT_FALSE(keys.empty()) << "the key did not come";
   EXPECT_EQ(keys.pop(), 'a');
+}
+
+// At a whole-number scale every source pixel shows unmixed: what the server shows is the font's
+// rendering of the screen and the picture's pixels, also after the window's contents were lost
+// and it was asked to show them again.
+class OnXvfbWithoutSharedMemory : public OnXvfb {
+ protected:
+  OnXvfbWithoutSharedMemory() { share_memory_ = false; }
+};
+
+TEST_F(OnXvfb, AtAWholeScaleTheServerShowsTheFontsGlyphsAndThePicture) {
+  whole_scale_shows_glyphs_and_picture();
+}
+
+TEST_F(OnXvfbWithoutSharedMemory, AtAWholeScaleTheServerShowsTheFontsGlyphsAndThePicture) {
+  whole_scale_shows_glyphs_and_picture();
+}
+
+void OnXvfb::whole_scale_shows_glyphs_and_picture() {
+  auto r = test::make_rig();
+  r->m.key(100, 'x');
+  r->until_exit([&] { r->g.main(); });
+  auto w = open_window(platform::window::Scaling::kWhole);
+  KeyQueue keys;
+  w->present(r->screen(), ShowState{});
+  run(*w, keys);
+  auto wrong = [&](const char* what) {
+    auto s = shot(*w);
+    ASSERT_NE(s->img, nullptr);
+    const std::vector<std::string> cells = test::wrong_cells(w->area(), *s, r->screen(), w->clock);
+    EXPECT_TRUE(cells.empty()) << what << ": " << cells.size() << " cells wrong, the first "
+                               << cells[0];
+  };
+  wrong("the menu");
+
+  // Drawn over by another client, then shown again on the server's asking.
+  GC gc = XCreateGC(x_, id_, 0, nullptr);
+  XSetForeground(x_, gc, 0x00FF00);
+  XFillRectangle(x_, id_, gc, 0, 0, static_cast<unsigned>(w->width()),
+                 static_cast<unsigned>(w->height()));
+  XFreeGC(x_, gc);
+  XClearArea(x_, id_, 0, 0, 0, 0, True);
+  XSync(x_, False);
+  run(*w, keys);
+  wrong("after an expose");
+
+  auto f = std::make_unique<platform::Frame>();
+  for (int y = 0; y < platform::Frame::kHeight; ++y)
+    for (int x = 0; x < platform::Frame::kWidth; ++x) f->px[y][x] = (x * 3 + y * 5) % 16;
+  ASSERT_TRUE(w->open_picture());
+  w->show_picture(*f);
+  run(*w, keys);
+  {
+    auto s = shot(*w);
+    int bad = 0;
+    for (int y = 0; y < platform::Frame::kHeight; ++y)
+      for (int x = 0; x < platform::Frame::kWidth; ++x)
+        bad += test::shown(w->area(), *s, x, y, 640, 480) != platform::kVgaRgb[f->px[y][x]];
+    EXPECT_EQ(bad, 0) << "the picture";
+    const platform::window::Rect a = w->area();
+    for (int y = 0; y < w->height(); y += 3)
+      for (int x = 0; x < w->width(); x += 3)
+        if (x < a.x || x >= a.x + a.w || y < a.y || y >= a.y + a.h) bad += (*s)(x, y) != 0;
+    EXPECT_EQ(bad, 0) << "the borders";
+  }
+  w->close_picture();
+  w->present(r->screen(), ShowState{});
+  run(*w, keys);
+  wrong("after the picture");
 }
 
 }  // namespace
