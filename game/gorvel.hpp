@@ -47,7 +47,9 @@ inline constexpr int16 dir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
 
 class Gorvel {
  public:
-  explicit Gorvel(platform::Pc& machine) : pc(machine) {}
+  // The large arrays that are always written before they are read (the flood fill's stack, the
+  // folder `main` copies in) are left as they are: untouched memory costs the program nothing.
+  explicit Gorvel(platform::Pc& machine) : pc(machine) { driverpad[0] = '\0'; }
 
   // The program: title screen, then levels until an exit ends it (by throwing platform::Exit).
   [[noreturn]] void main();
@@ -113,7 +115,7 @@ class Gorvel {
   int16 x = 0, y = 0;
   int16 Ndx = 0, Ndy = 0, dx = 0, dy = 0;
   int32 klok = 0, over = 0, vorig = 0;
-  char driverpad[4096] = {};  // the program's folder, of any length Linux allows
+  char driverpad[4096];  // the program's folder, of any length Linux allows
   // The score lists, by name: the files they are kept in are found where the program starts.
   static constexpr const char* Bestand[2] = {"Gorvel.sc1", "Gorvel.sc2"};
   // The entry the game just wrote into `lijst`, which the list shows in green; 100 when none is
@@ -135,7 +137,7 @@ class Gorvel {
     int16 i, j;
     int8_t k;
   };
-  Stap stapel[kMaxX * kMaxY] = {};
+  Stap stapel[kMaxX * kMaxY];
 };
 
 }  // namespace game

@@ -101,7 +101,9 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 }  // namespace
 
 int play(const Options& options, const char* path, const ScoreLists& lists) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set: what the terminal takes and sends. Numbers, messages and times stay
+  // the program's own, and the other categories' files are never mapped.
+  std::setlocale(LC_CTYPE, "");
   char dir[PATH_MAX + 1];
   platform::dir_name(path, dir, sizeof dir);
 
