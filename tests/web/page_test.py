@@ -507,7 +507,9 @@ class Page(unittest.TestCase):
                     chain.key_up(k)
                 chain.perform()
                 self.assertEqual(self.js('return gorvel.keyLog'), [codes])
-        # Tab and the arrows stayed the game's: the focus is where it was.
+        # Tab and the arrows stayed the game's: the focus is where it was until the game, which
+        # runs apart from the page, has told the page that Esc ended it.
+        self.wait_for(lambda: self.js('return gorvel.status') is not None, 'the end')
         self.assertEqual(self.js('return document.activeElement.id'), 'again')
 
     def test_the_pad_gives_keys_without_a_keyboard(self):
