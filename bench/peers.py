@@ -403,30 +403,60 @@ class Xserver:
         self.proc.wait()
 
 
+def first_window(display):
+    """The first top-level window shown on `display`, looked for over four seconds."""
+    from Xlib import X
+    root = display.screen().root
+    for _ in range(200):
+        children = [w for w in root.query_tree().children
+                    if w.get_attributes().map_state == X.IsViewable]
+        if children:
+            return children[0]
+        time.sleep(0.02)
+    raise RuntimeError("no window appeared")
+
+
+def start_in_window(xs, argv):
+    """`argv` on the Xvfb `xs`, with a home of its own and SDL's dummy sound driver."""
+    home = tempfile.mkdtemp(prefix="gorvel-peers-")
+    env = dict(os.environ, DISPLAY=":%d" % xs.number, HOME=home, XDG_DATA_HOME=home,
+               XDG_STATE_HOME=home, SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return proc, home
+
+
+def peak_mb(pid):
+    with open("/proc/%d/status" % pid) as st:
+        return next(int(l.split()[1]) / 1024 for l in st if l.startswith("VmHWM"))
+
+
+def run_window_floor(path, seconds):
+    """The SDL2 window floor on Xvfb, as the game's window is run: its idle CPU and memory."""
+    xs = Xserver()
+    proc, home = start_in_window(xs, [path])
+    try:
+        first_window(xs.display)
+        time.sleep(1.0)
+        return {"window_idle_cpu_pct": cpu_percent(proc.pid, seconds),
+                "window_peak_mb": peak_mb(proc.pid)}
+    finally:
+        proc.kill()
+        proc.wait()
+        xs.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def run_window(binary, seconds):
     """gorvel --window on Xvfb: an XTest key until the window's damage, and its CPU."""
     from Xlib import X, XK
     from Xlib.ext import damage, xtest
     xs = Xserver()
-    home = tempfile.mkdtemp(prefix="gorvel-peers-")
-    env = dict(os.environ, DISPLAY=":%d" % xs.number, HOME=home, XDG_DATA_HOME=home,
-               XDG_STATE_HOME=home, SDL_AUDIODRIVER="dummy")
-    proc = subprocess.Popen([binary, "--window"], env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc, home = start_in_window(xs, [binary, "--window"])
     d = xs.display
     f = {}
     try:
-        root = d.screen().root
-        window = None
-        for _ in range(200):
-            children = [w for w in root.query_tree().children
-                        if w.get_attributes().map_state == X.IsViewable]
-            if children:
-                window = children[0]
-                break
-            time.sleep(0.02)
-        if window is None:
-            raise RuntimeError("no window appeared")
+        window = first_window(d)
         time.sleep(1.0)
         d.set_input_focus(window, X.RevertToParent, X.CurrentTime)
         d.damage_query_version()
@@ -465,9 +495,7 @@ def run_window(binary, seconds):
         lat = [v for v in lat if v is not None]
         f["window_key_ms"] = statistics.median(lat) if lat else None
         f["window_idle_cpu_pct"] = cpu_percent(proc.pid, seconds)
-        with open("/proc/%d/status" % proc.pid) as st:
-            f["window_peak_mb"] = next(int(l.split()[1]) / 1024 for l in st
-                                       if l.startswith("VmHWM"))
+        f["window_peak_mb"] = peak_mb(proc.pid)
     finally:
         proc.kill()
         proc.wait()
@@ -496,6 +524,13 @@ def build_floors(out):
         subprocess.run([cc, "-O2", "-o", path, os.path.join(HERE, "floors", name + ".c"), *libs],
                        check=True)
         built[name] = path
+    sdl = subprocess.run(["pkg-config", "--cflags", "--libs", "sdl2"], capture_output=True,
+                         text=True)
+    if sdl.returncode == 0:
+        path = os.path.join(out, "window")
+        subprocess.run([cc, "-O2", "-o", path, os.path.join(HERE, "floors", "window.c"),
+                        *sdl.stdout.split()], check=True)
+        built["window"] = path
     return built
 
 
@@ -556,7 +591,7 @@ def main():
         sys.exit("peers.py: GORVEL_PEERS_ONLY names no program " + ", ".join(sorted(unknown)))
     peer = peer and "freesweep" in chosen
     window = window and "window" in chosen
-    results = {name: [] for name in programs}
+    results = {name: [] for name in programs + ("windowfloor",)}
     with tempfile.TemporaryDirectory() as tmp:
         floors = build_floors(tmp)
         for k in range(runs):
@@ -582,6 +617,8 @@ def main():
                 results["scaling"].append(run_scaling(gorvel))
             if window:
                 results["window"].append(run_window(gorvel, seconds))
+                if "window" in floors:
+                    results["windowfloor"].append(run_window_floor(floors["window"], seconds))
 
     def figure(program, name):
         return spread([r.get(name) for r in results[program]])
@@ -650,11 +687,16 @@ def main():
         clock = figure("loop18", "title_cpu")
         if clock is not None:
             clock = tuple(v / 60 * 100 for v in clock)
+        print("  %-46s %-22s %-22s %8s" % ("", "gorvel", "SDL2 window floor", "g/floor"))
         for label, name, digits in (("title: CPU, % of a core", "window_title_cpu_pct", 3),
                                     ("idle round: CPU, % of a core", "window_idle_cpu_pct", 3),
                                     ("XTest key to the first XDamage, ms", "window_key_ms", 2),
                                     ("peak memory, MB", "window_peak_mb", 2)):
-            print("  %-46s %s" % (label, show(figure("window", name), digits)))
+            g = figure("window", name)
+            fl = figure("windowfloor", name) if name in ("window_idle_cpu_pct",
+                                                         "window_peak_mb") else None
+            print("  %-46s %-22s %-22s %8s" % (label, show(g, digits), show(fl, digits),
+                                               ratio(g, fl)))
         print("  %-46s %s" % ("a loop waking 18.2 times a second, % of a core", show(clock, 3)))
     else:
         print("  (no Xvfb or python3-xlib)")

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "audio/measure.hpp"
@@ -84,6 +88,51 @@ TEST(Square, NoHarmonicFoldsBackIntoAFalsePitch) {
     const double tone = platform::audio::timer_hz(platform::audio::timer_divisor(c.asked));
     EXPECT_LT(test::amplitude_at(s, c.rate, c.folded_hz),
               1e-3 * test::amplitude_at(s, c.rate, tone));
+  }
+}
+
+// The band-limited square itself, summed harmonic by harmonic with the C library's sine in
+// extended precision: what every sample should be, before rounding.
+double exact_square(long double phase, int top) {
+  long double v = 0;
+  for (int k = 1; k <= top; k += 2) {
+    const long double turns = std::fmod(k * phase, 1.0L);
+    v += 4.0L * platform::audio::kLevel / (std::numbers::pi_v<long double> * k) *
+         std::sin(2 * std::numbers::pi_v<long double> * turns);
+  }
+  return static_cast<double>(v);
+}
+
+TEST(Square, EverySampleOfEveryToneTheGamePlaysIsTheExactWaveRounded) {
+  // The click, the lowest tone, and the countdown's (mines * 100 / (seconds left + 1) + 20)
+  // for a few fields, each heard from a phase within its cycle and in pieces that end inside
+  // and across the renderer's blocks, as the sound device asks for them.
+  std::vector<int> tones = {100, 19};
+  for (int mines : {10, 40, 99, 3000})
+    for (int left = 0; left <= 9; ++left) tones.push_back(mines * 100 / (left + 1) + 20);
+  const int pieces[] = {1, 255, 2, 300, 512, 130};
+  for (int rate : {48000, 44100}) {
+    for (int asked : tones) {
+      const double hz = platform::audio::timer_hz(platform::audio::timer_divisor(asked));
+      if (hz >= rate / 2.0) continue;
+      SCOPED_TRACE(testing::Message() << asked << " Hz at " << rate);
+      int top = 1;
+      while ((top + 2) * hz < rate / 2.0) top += 2;
+      const double start = 0.37;
+      double phase = start;
+      long at = 0;
+      double worst = 0;
+      for (int n : pieces) {
+        std::vector<int16_t> out(n);
+        phase = platform::audio::square(hz, rate, phase, out.data(), n);
+        for (int i = 0; i < n; ++i, ++at) {
+          const long double p = start + static_cast<long double>(at) * hz / rate;
+          worst = std::max(worst, std::abs(out[i] - exact_square(p - std::floor(p), top)));
+        }
+      }
+      // Each sample is the nearest step to the exact value, give or take a hair.
+      EXPECT_LE(worst, 0.5 + 1e-6);
+    }
   }
 }
 
