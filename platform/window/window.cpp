@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/vga_palette.hpp"
+#include "platform/window/compose.hpp"
 #include "platform/window/signals.hpp"
 #include "platform/window/xlib.hpp"
 
@@ -69,7 +70,12 @@ bool Window::start(std::string& error) {
   // does its screen saver.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // The input method reads its compose table as the video starts: a trimmed one costs less
+  // memory and types the same.
+  compose::use_trimmed();
+  const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  compose::restore();
+  if (!up) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     close();
     return false;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 // For the sanitizer's leak check: what the system's libraries keep until the process ends (SDL's
 // X11 driver has D-Bus and Xlib keep some) is not the program's to give back.
@@ -175,6 +177,52 @@ TEST_F(OnXvfb, AKeyTypedOnTheServerReachesTheGameAfterALongQuiet) {
   run(*w, keys, 5, 200);
   ASSERT_FALSE(keys.empty()) << "the key did not come";
   EXPECT_EQ(keys.pop(), 'a');
+}
+
+// Dead keys and the Compose key type the code page's accented letters; a sequence for what the
+// screen cannot show types nothing, also when it goes wrong in its middle, and the key after it
+// comes through as itself.
+TEST_F(OnXvfb, DeadKeysAndComposeTypeTheLettersTheScreenShows) {
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = was ? was : "C";
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  // Two spare keys of the server's keyboard become the accent and Compose.
+  int low = 0, high = 0;
+  XDisplayKeycodes(x_, &low, &high);
+  KeySym spare[2] = {XK_dead_acute, XK_Multi_key};
+  XChangeKeyboardMapping(x_, high - 1, 1, spare, 2);
+  XSync(x_, False);
+  struct Typed {
+    const char* keys;
+    std::vector<uint8_t> codes;
+  };
+  const Typed cases[] = {
+      {"dead_acute e", {0x82}},                   // é
+      {"Multi_key quotedbl e", {0x89}},           // ë
+      {"Multi_key c comma", {0x87}},              // ç
+      {"dead_acute w a", {'a'}},                  // ẃ is not in the code page
+      {"Multi_key minus minus period a", {'a'}},  // nor is the en dash
+      {"Multi_key minus minus x a", {'a'}},       // no sequence goes on with x
+  };
+  auto w = open_window();
+  KeyQueue keys;
+  run(*w, keys);
+  XSetInputFocus(x_, id_, RevertToParent, CurrentTime);
+  XSync(x_, False);
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_EQ(std::system((std::string("xdotool key ") + c.keys).c_str()), 0);
+    std::vector<uint8_t> got;
+    for (int k = 0; k < 100 && got.size() < c.codes.size(); ++k) {
+      run(*w, keys, 5, 1);
+      while (!keys.empty()) got.push_back(keys.pop());
+    }
+    run(*w, keys, 5, 20);
+    while (!keys.empty()) got.push_back(keys.pop());
+    EXPECT_EQ(got, c.codes);
+  }
+  w.reset();
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 // At a whole-number scale every source pixel shows unmixed: what the server shows is the font's
