@@ -1,7 +1,7 @@
 /* The least an SDL2 window costs: the sound system started and a device opened the way the
    game opens its speaker, then let go again as the game lets a silent one go; a window of the
-   game's first size (720 x 540) drawn once through SDL's own window surface; then waiting for
-   events until it is closed. */
+   game's first size (720 x 540), shown but never drawn in (SDL's own window surface alone
+   would cost a whole frame of memory); then waiting for events until it is closed. */
 #include <SDL2/SDL.h>
 
 static void silence(void* user, Uint8* out, int len) {
@@ -29,16 +29,9 @@ int main(int argc, char** argv) {
   SDL_Window* w = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 720,
                                    540, SDL_WINDOW_RESIZABLE);
   if (!w) return 1;
-  SDL_Surface* s = SDL_GetWindowSurface(w);
-  if (!s) return 1;
-  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 0, 0, 170));
-  SDL_UpdateWindowSurface(w);
   SDL_Event e;
-  while (SDL_WaitEvent(&e)) {
+  while (SDL_WaitEvent(&e))
     if (e.type == SDL_QUIT) break;
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
-      SDL_UpdateWindowSurface(w);
-  }
   SDL_Quit();
   return 0;
 }
