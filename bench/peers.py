@@ -5,7 +5,9 @@ Runs the built gorvel and Debian's freesweep (another curses mine-clearing game)
 interleaved run by run, each on a pseudo-terminal of its own (80 x 25, xterm-256color), with
 floor programs built here from bench/floors/ (an empty C program, a minimal ncurses program that
 draws a coloured 80 x 25 screen, a loop that wakes sixty times a second, one that also writes
-an update on each wake, one that wakes at the PC clock's 18.2 ticks a second). Every figure is taken
+an update on each wake, one that wakes at the PC clock's 18.2 ticks a second, and the least an
+SDL2 window costs: one of the game's size on the same Xvfb, never drawn in, with the sound
+system started as the game starts it, waiting for events). Every figure is taken
 on the whole program from outside it, and printed as the median of the runs with their range.
 
     bench/peers.py [GORVEL] [--runs N]
@@ -33,7 +35,8 @@ How each figure is taken:
 - --check: the wall time of the command on bench/ten-minutes.replay, a game of ten minutes,
   beside `gorvel --help` and the empty C program
 - the window: gorvel --window on Xvfb; an XTest key until the window's first XDamage, and the
-  CPU of the process over the watch on the title and in an idle round
+  CPU of the process over the watch on the title and in an idle round; the SDL2 window floor's
+  idle CPU over the same watch and its peak memory, each run right after gorvel's
 - how cost grows: round start (the Enter that starts a practice field until its screen is
   complete), key latency, bytes for a page jump and peak memory, for four practice fields
 """
