@@ -90,6 +90,22 @@ class Pc {
     return kbhit_waiting();
   }
   int getch();
+  // A loop that polls with `kbhit` and then paces itself with `delay` may, unseen, meet long
+  // stretches of turns in which both calls only pass by: no key waits, and the tape has nothing
+  // to do. How many whole turns lie ahead so (0 when shown, or with none).
+  [[gnu::always_inline]] int64_t turns_passing_by() const {
+    if (shown_ || idle_ || gather_delays || !tape_ || !keys_.empty() ||
+        tape_->busy_from <= tape_->calls + 1)
+      return 0;
+    return static_cast<int64_t>((tape_->busy_from - tape_->calls - 1) / 2);
+  }
+  // Counts `turns` of those turns, each a `kbhit` that finds no key and a `delay(ms)`, as made,
+  // at most `turns_passing_by()`.
+  void pass_turns(int64_t turns, int ms) {
+    tape_->calls += 2 * static_cast<uint64_t>(turns);
+    if (ms > 0) tape_->slept_ms += turns * ms;
+    idle_ = false;
+  }
 
   // Standard input: one line typed at the keyboard, echoed at the cursor in the cells' own
   // colours, Backspace edits, Enter ends it. At most `size` - 1 bytes are stored (and at most
