@@ -75,6 +75,10 @@ class Pc {
   int movetext(int left, int top, int right, int bottom, int nl, int nt) {
     return screen_.movetext(left, top, right, bottom, nl, nt);
   }
+  // The rectangle (inclusive) from `source`: for each cell its byte and its attribute, row by
+  // row, as the console's memory holds them. The cursor and the colour stay; 0 when the
+  // rectangle is not on the screen, and nothing is written.
+  int puttext(int left, int top, int right, int bottom, const void* source);
 
   // Keyboard. `kbhit` consumes nothing. When it finds nothing twice in a row, with no other
   // wait in between, it sleeps until the next clock tick or a key, so a polling loop costs no
