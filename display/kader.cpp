@@ -55,9 +55,10 @@ struct Look {
 }
 
 // The plain frame of a cell holding each byte, as the console's memory holds it: three rows
-// of five cells, a byte and its attribute each.
+// of five cells, a byte and its attribute each. Each row is padded to 16 bytes, so that it is
+// copied in one move; the padding lands where the next cells are written after it.
 struct Beeld {
-  uint8_t rij[3][10];
+  uint8_t rij[3][16];
 };
 
 constexpr std::array<Beeld, 256> beelden() {
@@ -137,15 +138,16 @@ void Gorvel::nieuw_scherm() {
   // The colour and the cursor it would leave behind are set anew below.
   const int16 a0 = Ndx + dx, a1 = Nx - Ndx + dx - 1, b0 = Ndy + dy, b1 = Ny - Ndy + dy - 1;
   const int breed = (a1 - a0 + 1) * 5, hoog = (b1 - b0 + 1) * 3;
-  uint8_t bord[24 * 80 * 2];
-  for (int16 a = a0; a <= a1; ++a) {
-    const uint8_t* kolom = veld[a];
-    uint8_t* plek = bord + 2 * (a - a0) * 5;
-    for (int16 b = b0; b <= b1; ++b, plek += 2 * 3 * breed) {
-      const Beeld& beeld = kBeelden[kolom[b]];
-      for (int r = 0; r < 3; ++r)
-        std::memcpy(plek + 2 * r * breed, beeld.rij[r], sizeof beeld.rij[r]);
-    }
+  uint8_t bord[24 * 80 * 2 + 6];  // room for the last row's padding
+  uint8_t* plek = bord;
+  const int kolommen = a1 - a0 + 1;
+  for (int16 b = b0; b <= b1; ++b) {
+    const Beeld* rij[16];
+    const uint8_t* cel = &veld[a0][b];
+    for (int k = 0; k < kolommen; ++k, cel += kMaxY) rij[k] = &kBeelden[*cel];
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < kolommen; ++k, plek += 10)
+        std::memcpy(plek, rij[k]->rij[r], sizeof rij[k]->rij[r]);
   }
   pc.puttext(1, 1, breed, hoog, bord);
   kader(x, y, 1);

@@ -84,9 +84,12 @@ class Pc {
   // wait in between, it sleeps until the next clock tick or a key, so a polling loop costs no
   // CPU; a loop that drains keys or paces itself with `delay` is never slowed.
   // With a tape that has nothing to do before this call, and nothing to show it on, a poll
-  // that finds no key only counts.
+  // that finds no key only counts: the wait for the next tick that a second one makes is for
+  // pacing and showing, and the tape gives no key before its call. Until the first screen has
+  // been offered, or with delays owed, it waits as it would if shown.
   [[gnu::always_inline]] int kbhit() {
-    if (!shown_ && !idle_ && passes_by() && keys_.empty()) {
+    if (!shown_ && passes_by() && keys_.empty() &&
+        (!idle_ || (!gather_delays && !after_first_screen))) {
       ++tape_->calls;
       idle_ = true;
       return 0;
