@@ -105,6 +105,12 @@ bool Screen::puttext(int left, int top, int right, int bottom, const uint8_t* so
     return false;
   static_assert(sizeof(Cell) == 2, "a cell is its byte and its attribute");
   const size_t bytes = sizeof(Cell) * static_cast<size_t>(right - left + 1);
+  if (left == 1 && right == kCols) {  // whole rows: one run of cells
+    std::memcpy(static_cast<void*>(&cells_[(top - 1) * kCols]), source,
+                bytes * static_cast<size_t>(bottom - top + 1));
+    ++version_;
+    return true;
+  }
   for (int r = top; r <= bottom; ++r, source += bytes)
     std::memcpy(static_cast<void*>(&cells_[(r - 1) * kCols + left - 1]), source, bytes);
   ++version_;

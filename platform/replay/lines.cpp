@@ -1,6 +1,7 @@
 #include "platform/replay/lines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -35,15 +36,21 @@ struct Fault {
 // One pass over the bytes: a '#' ends the line wherever it stands, in a word or after one.
 void words(std::string_view line, std::vector<std::string_view>& out) {
   out.clear();
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  // Each byte's part: 1 a blank, 2 the comment's start, 0 a byte of a word.
+  static constexpr auto kPart = [] {
+    std::array<uint8_t, 256> part{};
+    part[' '] = part['\t'] = part['\r'] = 1;
+    part['#'] = 2;
+    return part;
+  }();
+  const auto part = [](const char* c) { return kPart[static_cast<unsigned char>(*c)]; };
   const char* p = line.data();
   const char* const end = p + line.size();
   for (;;) {
-    while (p < end && blank(*p)) ++p;
-    if (p == end || *p == '#') return;
+    while (p < end && part(p) == 1) ++p;
+    if (p == end || part(p) == 2) return;
     const char* start = p;
-    // Most bytes of a word are above the blank and the '#', which settles them with one test.
-    while (p < end && (static_cast<unsigned char>(*p) > '#' || !(blank(*p) || *p == '#'))) ++p;
+    while (p < end && part(p) == 0) ++p;
     out.emplace_back(start, static_cast<size_t>(p - start));
   }
 }
