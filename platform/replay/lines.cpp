@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -102,11 +101,17 @@ int hex_digit(char c) {
   return -1;
 }
 
+// An ASCII letter, whatever the locale says of other bytes: a recording reads the same
+// everywhere.
+bool letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // Keeps the line's file name in the recording's data.
 void file_name(std::string_view w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() > 64) throw Fault{"file name too long"};
   for (char c : w)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+    if (!(letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
       throw Fault{"'" + shown(w) + "' is not a file name without a directory"};
   l.name_at = static_cast<uint32_t>(data.size());
   l.name_size = static_cast<uint8_t>(w.size());
@@ -292,7 +297,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (w.empty()) continue;
       if (!out.lines.empty() && is_end(out.lines.back().kind))
         throw Fault{"a line after the recording's end"};
-      if (!in_body && std::isalpha(static_cast<unsigned char>(w[0][0]))) {
+      if (!in_body && letter(w[0][0])) {
         header_line(w, out, number_);
         continue;
       }
