@@ -54,6 +54,9 @@ class Painter {
   bool clear(const Look& look);
   // Rings the terminal's bell (or flashes it, where it has no bell).
   void bell();
+  // Sends `cap` (null: nothing), a capability that changes none of the cells, the look or the
+  // cursor, with the next update.
+  void mode(const char* cap) { put(cap); }
   // Clears the whole terminal in its own colours, before the program leaves a terminal that
   // has no alternate screen.
   void wipe();
