@@ -82,10 +82,14 @@ bool Display::open(const termios& shell, std::string& error) {
   nonl();
   intrflush(stdscr, FALSE);
   // Ctrl-C and Ctrl-Z stay signals; Ctrl-S, Ctrl-Q and Ctrl-V become keys like the others.
+  // Output goes out as it is: every byte sent is a cell, a move or a mode of the terminal's
+  // own, no newline is left for the terminal to turn into a line end (nonl), and so the kernel
+  // need not look through each frame for one.
   termios t;
   tcgetattr(STDIN_FILENO, &t);
   t.c_iflag &= ~(IXON | IXOFF);
   t.c_lflag &= ~IEXTEN;
+  t.c_oflag &= ~OPOST;
   tcsetattr(STDIN_FILENO, TCSANOW, &t);
   def_prog_mode();
   curs_set(0);
