@@ -1,3 +1,6 @@
+#include <array>
+#include <cstring>
+
 #include "game/gorvel.hpp"
 
 namespace game {
@@ -20,7 +23,7 @@ struct Look {
 
 // The first test that holds decides: a flag shows even on an uncovered cell, and a covered
 // cell never shows what it holds.
-[[gnu::always_inline]] inline Look look(uint8_t c) {
+[[gnu::always_inline]] constexpr Look look(uint8_t c) {
   if (c & VLAG) return {4, 157};  // ¥
   if (c & DICHT) return {1, ' '};
   if (c == BOM) return {15, 1};  // ☺
@@ -50,6 +53,33 @@ struct Look {
                          kPlainBottom[4]};
   pc.putch_rows(X + 1, Y + 1, blok, 5, 3);
 }
+
+// The plain frame of a cell holding each byte, as the console's memory holds it: three rows
+// of five cells, a byte and its attribute each. Each row is padded to 16 bytes, so that it is
+// copied in one move; the padding lands where the next cells are written after it.
+struct Beeld {
+  uint8_t rij[3][16];
+};
+
+constexpr std::array<Beeld, 256> beelden() {
+  std::array<Beeld, 256> alle{};
+  for (int c = 0; c < 256; ++c) {
+    const Look l = look(static_cast<uint8_t>(c));
+    const char tekens[3][5] = {
+        {kPlainTop[0], kPlainTop[1], kPlainTop[2], kPlainTop[3], kPlainTop[4]},
+        {static_cast<char>(kPlainSide), ' ', static_cast<char>(l.glyph), ' ',
+         static_cast<char>(kPlainSide)},
+        {kPlainBottom[0], kPlainBottom[1], kPlainBottom[2], kPlainBottom[3], kPlainBottom[4]}};
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 5; ++k) {
+        alle[c].rij[r][2 * k] = static_cast<uint8_t>(tekens[r][k]);
+        alle[c].rij[r][2 * k + 1] = static_cast<uint8_t>(l.colour);
+      }
+  }
+  return alle;
+}
+
+constexpr std::array<Beeld, 256> kBeelden = beelden();
 
 }  // namespace
 
@@ -103,15 +133,23 @@ void Gorvel::kader(int16 i, int16 j, int16 dubbel) {
 }
 
 void Gorvel::nieuw_scherm() {
-  // Every cell inside the window: as kader(a, b, 0), which scrolls nothing for them. The
-  // window's bounds held here, so that the cells written do not make the compiler fetch them
-  // again for each cell.
+  // Every cell inside the window plain, as kader(a, b, 0) draws it, which scrolls nothing for
+  // them: composed as the console's memory holds the cells and put on the screen in one go.
+  // The colour and the cursor it would leave behind are set anew below.
   const int16 a0 = Ndx + dx, a1 = Nx - Ndx + dx - 1, b0 = Ndy + dy, b1 = Ny - Ndy + dy - 1;
-  platform::Pc& p = pc;
-  for (int16 a = a0; a <= a1; ++a) {
-    const uint8_t* kolom = veld[a];
-    for (int16 b = b0; b <= b1; ++b) gewoon(p, (a - a0) * 5, (b - b0) * 3, kolom[b]);
+  const int breed = (a1 - a0 + 1) * 5, hoog = (b1 - b0 + 1) * 3;
+  uint8_t bord[24 * 80 * 2 + 6];  // room for the last row's padding
+  uint8_t* plek = bord;
+  const int kolommen = a1 - a0 + 1;
+  for (int16 b = b0; b <= b1; ++b) {
+    const Beeld* rij[16];
+    const uint8_t* cel = &veld[a0][b];
+    for (int k = 0; k < kolommen; ++k, cel += kMaxY) rij[k] = &kBeelden[*cel];
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < kolommen; ++k, plek += 10)
+        std::memcpy(plek, rij[k]->rij[r], sizeof rij[k]->rij[r]);
   }
+  pc.puttext(1, 1, breed, hoog, bord);
   kader(x, y, 1);
   pc.textcolor(14);
   pc.gotoxy(1, 25);

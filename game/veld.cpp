@@ -36,12 +36,14 @@ void Gorvel::begin_veld() {
   }
   mark_start_block(veld, Nx, Ny, 0);
 
+  // Each mine counts itself in its neighbours: the same counts as each cell looking round
+  // itself, at an eighth of the looks on a field of one mine in eight.
   for (int16 a = 0; a < Nx; ++a)
     for (int16 b = 0; b < Ny; ++b) {
-      if (veld[a][b] == BOM) continue;
+      if (veld[a][b] != BOM) continue;
       for (const auto& d : dir) {
         const int16 na = a + d[0], nb = b + d[1];
-        if (inside(na, nb, Nx, Ny) && veld[na][nb] == BOM) ++veld[a][b];
+        if (inside(na, nb, Nx, Ny) && veld[na][nb] != BOM) ++veld[na][nb];
       }
     }
 

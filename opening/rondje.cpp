@@ -38,8 +38,27 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
   // compiler need not fetch them again after every cell written.
   platform::Pc& p = pc;
   const int16 n = npos;
+  const auto verder = [n](int16 k) -> int16 {
+    k += 5;
+    // On a cycle shorter than five cells the lap rule alone would step off it.
+    return k >= n ? ((k % n) + (n % 5) + 1) % 5 % n : k;
+  };
   int16 i = 0;
   for (;;) {
+    // Unseen (a recording checked), the frames that would only pass by are not drawn one by
+    // one: the ring comes back to this frame's cell after a cycle of frames, each cycle writes
+    // the same cells in the same order, a cell's star its colour and its blank only its
+    // character, so the screen after many cycles is the screen after one. All but the last
+    // cycle are counted as made.
+    if (const int64_t stil = p.turns_passing_by(); stil >= 2 * kPlekken) {
+      int64_t cyclus = n == 0 ? 1 : 0;
+      for (int16 k = i, stap = 1; n > 0 && stap <= n; ++stap)
+        if ((k = verder(k)) == i) {
+          cyclus = stap;
+          break;
+        }
+      if (cyclus > 0) p.pass_turns((stil / cyclus - 1) * cyclus, 1);
+    }
     if (int16 toets = static_cast<int16>(p.kbhit())) return toets;
     if (n > 0) {
       const Plek ster = pos[i], achter = pos[i == 0 ? n - 1 : i - 1];
@@ -48,9 +67,7 @@ int16 Gorvel::rondje(double rx, double ry, int16 kleur) {
       p.gotoxy(achter.x, achter.y);
       p.printf(" ");
       p.gotoxy(2, 2);
-      i += 5;
-      // On a cycle shorter than five cells the lap rule alone would step off it.
-      if (i >= n) i = ((i % n) + (n % 5) + 1) % 5 % n;
+      i = verder(i);
     }
     p.delay(1);
   }

@@ -16,6 +16,21 @@
 
 namespace platform {
 
+bool for_each_regular_file(
+    const char* dir, const std::function<bool(const char* name)>& wanted,
+    const std::function<void(int dir_fd, const char* name, const struct stat& st)>& each) {
+  DIR* d = opendir(dir);
+  if (!d) return false;
+  while (const dirent* e = readdir(d)) {
+    struct stat st;
+    if (wanted(e->d_name) && fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      each(dirfd(d), e->d_name, st);
+  }
+  closedir(d);
+  return true;
+}
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
@@ -92,16 +107,10 @@ bool stale_temp(const char* entry, const char* list) {
 void remove_stale(const char* target) {
   char dir[PATH_MAX];
   dir_name(target, dir, sizeof dir);
-  DIR* d = opendir(dir);
-  if (!d) return;
   const char* list = base_name(target);
-  while (const dirent* e = readdir(d)) {
-    struct stat st;
-    if (stale_temp(e->d_name, list) &&
-        fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dirfd(d), e->d_name, 0);
-  }
-  closedir(d);
+  for_each_regular_file(
+      dir, [list](const char* name) { return stale_temp(name, list); },
+      [](int dir_fd, const char* name, const struct stat&) { unlinkat(dir_fd, name, 0); });
 }
 
 // The old file's owner, as far as the user may give it (root can; others only a group of

@@ -6,11 +6,19 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/machine.hpp"
 
 namespace platform {
+
+// Calls `each(dir_fd, name, st)` for each regular file in the folder `dir` whose name `wanted`
+// takes, `dir_fd` the folder's descriptor. A symbolic link is never taken for one, even a link
+// to a file: its own kind is looked at, not its target's. False when the folder cannot be read.
+bool for_each_regular_file(
+    const char* dir, const std::function<bool(const char* name)>& wanted,
+    const std::function<void(int dir_fd, const char* name, const struct stat& st)>& each);
 
 class DiskFiles : public Files {
  public:

@@ -49,6 +49,20 @@ void Pc::putch_rows_one_by_one(int col, int row, const char* rows, int width, in
   }
 }
 
+int Pc::puttext(int left, int top, int right, int bottom, const void* source) {
+  const auto* cells = static_cast<const uint8_t*>(source);
+  if (!screen_.puttext(left, top, right, bottom, cells)) return 0;
+  if (backend_.record_writes) {
+    const int width = right - left + 1;
+    uint8_t row[kCols];
+    for (int r = top; r <= bottom; ++r, cells += 2 * width) {
+      for (int k = 0; k < width; ++k) row[k] = cells[2 * k];
+      backend_.wrote(left, r, row, width);
+    }
+  }
+  return 1;
+}
+
 namespace {
 
 // Whether every conversion of `fmt` is one `quick_format` makes: %%, and %d, %c and %s with

@@ -75,14 +75,21 @@ class Pc {
   int movetext(int left, int top, int right, int bottom, int nl, int nt) {
     return screen_.movetext(left, top, right, bottom, nl, nt);
   }
+  // The rectangle (inclusive) from `source`: for each cell its byte and its attribute, row by
+  // row, as the console's memory holds them. The cursor and the colour stay; 0 when the
+  // rectangle is not on the screen, and nothing is written.
+  int puttext(int left, int top, int right, int bottom, const void* source);
 
   // Keyboard. `kbhit` consumes nothing. When it finds nothing twice in a row, with no other
   // wait in between, it sleeps until the next clock tick or a key, so a polling loop costs no
   // CPU; a loop that drains keys or paces itself with `delay` is never slowed.
   // With a tape that has nothing to do before this call, and nothing to show it on, a poll
-  // that finds no key only counts.
+  // that finds no key only counts: the wait for the next tick that a second one makes is for
+  // pacing and showing, and the tape gives no key before its call. Until the first screen has
+  // been offered, or with delays owed, it waits as it would if shown.
   [[gnu::always_inline]] int kbhit() {
-    if (!shown_ && !idle_ && passes_by() && keys_.empty()) {
+    if (!shown_ && passes_by() && keys_.empty() &&
+        (!idle_ || (!gather_delays && !after_first_screen))) {
       ++tape_->calls;
       idle_ = true;
       return 0;
@@ -90,6 +97,22 @@ class Pc {
     return kbhit_waiting();
   }
   int getch();
+  // A loop that polls with `kbhit` and then paces itself with `delay` may, unseen, meet long
+  // stretches of turns in which both calls only pass by: no key waits, and the tape has nothing
+  // to do. How many whole turns lie ahead so (0 when shown, or with none).
+  [[gnu::always_inline]] int64_t turns_passing_by() const {
+    if (shown_ || idle_ || gather_delays || !tape_ || !keys_.empty() ||
+        tape_->busy_from <= tape_->calls + 1)
+      return 0;
+    return static_cast<int64_t>((tape_->busy_from - tape_->calls - 1) / 2);
+  }
+  // Counts `turns` of those turns, each a `kbhit` that finds no key and a `delay(ms)`, as made,
+  // at most `turns_passing_by()`.
+  void pass_turns(int64_t turns, int ms) {
+    tape_->calls += 2 * static_cast<uint64_t>(turns);
+    if (ms > 0) tape_->slept_ms += turns * ms;
+    idle_ = false;
+  }
 
   // Standard input: one line typed at the keyboard, echoed at the cursor in the cells' own
   // colours, Backspace edits, Enter ends it. At most `size` - 1 bytes are stored (and at most

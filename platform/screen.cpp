@@ -100,6 +100,23 @@ bool Screen::movetext(int left, int top, int right, int bottom, int nl, int nt) 
   return true;
 }
 
+bool Screen::puttext(int left, int top, int right, int bottom, const uint8_t* source) {
+  if (left < 1 || top < 1 || right > kCols || bottom > kRows || right < left || bottom < top)
+    return false;
+  static_assert(sizeof(Cell) == 2, "a cell is its byte and its attribute");
+  const size_t bytes = sizeof(Cell) * static_cast<size_t>(right - left + 1);
+  if (left == 1 && right == kCols) {  // whole rows: one run of cells
+    std::memcpy(static_cast<void*>(&cells_[(top - 1) * kCols]), source,
+                bytes * static_cast<size_t>(bottom - top + 1));
+    ++version_;
+    return true;
+  }
+  for (int r = top; r <= bottom; ++r, source += bytes)
+    std::memcpy(static_cast<void*>(&cells_[(r - 1) * kCols + left - 1]), source, bytes);
+  ++version_;
+  return true;
+}
+
 void Screen::clear() {
   for (Cell& cell : cells_) cell = Cell{};
   cx_ = cy_ = 1;

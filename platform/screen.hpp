@@ -107,6 +107,10 @@ class Screen {
   // Copies the rectangle (inclusive, 1-based) to (nl, nt) through a buffer; false when any
   // corner lies off the screen, in which case nothing changes.
   bool movetext(int left, int top, int right, int bottom, int nl, int nt);
+  // Copies cells into the rectangle (inclusive, 1-based) from `source`, a byte and its attribute
+  // for each, row by row, as the console's memory holds them; the cursor and the colour stay.
+  // False when any corner lies off the screen, in which case nothing changes.
+  bool puttext(int left, int top, int right, int bottom, const uint8_t* source);
 
   // The whole screen blank in attribute 7 with the cursor at (1, 1): the state after a mode set.
   void clear();

@@ -1,6 +1,5 @@
 #include "start/replay.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <ctime>
 
 #include "game/toestand.hpp"
+#include "platform/files.hpp"
 #include "platform/headless/machine.hpp"
 #include "platform/replay/crash.hpp"
 
@@ -159,34 +159,29 @@ bool later(const timespec& a, const timespec& b) {
 
 std::vector<Kept> kept_recordings(const std::string& dir) {
   std::vector<std::pair<timespec, Kept>> found;
-  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return {};
-  while (const dirent* e = readdir(d.get())) {
-    const std::string name = e->d_name;
-    struct stat st;
-    // A link is never taken for a recording, even one that points at a file.
-    if (!platform::replay::Shelf::is_recording(name.c_str()) ||
-        fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    Kept k;
-    k.path = dir + "/" + name;
-    std::string error, text = read_whole(k.path, error);
-    platform::replay::Recording r;
-    k.damaged = !error.empty() || !platform::replay::read(text, r, error);
-    auto value = [&r](const char* key) {
-      const platform::replay::Header* h = r.find(key);
-      return h ? h->value : std::string();
-    };
-    k.began = value("began").substr(0, 16);
-    if (k.began.empty())
-      k.began = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
-    k.difficulty = value("difficulty");
-    k.points = std::atoi(name.c_str() + 20);
-    if (!r.lines.empty())
-      k.ms =
-          platform::replay::ms_of_tick(r.lines.back().tick) - platform::replay::ms_of_tick(r.clock);
-    found.emplace_back(st.st_mtim, std::move(k));
-  }
+  platform::for_each_regular_file(
+      dir.c_str(), [](const char* name) { return platform::replay::Shelf::is_recording(name); },
+      [&](int, const char* entry, const struct stat& st) {
+        const std::string name = entry;
+        Kept k;
+        k.path = dir + "/" + name;
+        std::string error, text = read_whole(k.path, error);
+        platform::replay::Recording r;
+        k.damaged = !error.empty() || !platform::replay::read(text, r, error);
+        auto value = [&r](const char* key) {
+          const platform::replay::Header* h = r.find(key);
+          return h ? h->value : std::string();
+        };
+        k.began = value("began").substr(0, 16);
+        if (k.began.empty())
+          k.began = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
+        k.difficulty = value("difficulty");
+        k.points = std::atoi(name.c_str() + 20);
+        if (!r.lines.empty())
+          k.ms = platform::replay::ms_of_tick(r.lines.back().tick) -
+                 platform::replay::ms_of_tick(r.clock);
+        found.emplace_back(st.st_mtim, std::move(k));
+      });
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first.tv_sec != b.first.tv_sec || a.first.tv_nsec != b.first.tv_nsec)
       return later(a.first, b.first);

@@ -1,7 +1,7 @@
 #include "platform/replay/lines.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -31,25 +31,34 @@ struct Fault {
   std::string what;
 };
 
-// The words of a line, without its comment, into `out` (whose room is kept from line to line).
+// The words of a line, up to its comment, into `out` (whose room is kept from line to line).
+// One pass over the bytes: a '#' ends the line wherever it stands, in a word or after one.
 void words(std::string_view line, std::vector<std::string_view>& out) {
-  if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   out.clear();
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  // Each byte's part: 1 a blank, 2 the comment's start, 0 a byte of a word.
+  static constexpr auto kPart = [] {
+    std::array<uint8_t, 256> part{};
+    part[' '] = part['\t'] = part['\r'] = 1;
+    part['#'] = 2;
+    return part;
+  }();
+  const auto part = [](const char* c) { return kPart[static_cast<unsigned char>(*c)]; };
   const char* p = line.data();
   const char* const end = p + line.size();
-  while (p < end) {
-    while (p < end && blank(*p)) ++p;
+  for (;;) {
+    while (p < end && part(p) == 1) ++p;
+    if (p == end || part(p) == 2) return;
     const char* start = p;
-    // Most bytes of a word are above the blank, which settles them with one test.
-    while (p < end && (static_cast<unsigned char>(*p) > ' ' || !blank(*p))) ++p;
-    if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
+    while (p < end && part(p) == 0) ++p;
+    out.emplace_back(start, static_cast<size_t>(p - start));
   }
 }
 
 template <class T>
-T number(std::string_view w, T lo, T hi, const char* what) {
-  T v{};
+[[gnu::noinline]] T long_number(std::string_view w, T lo, T hi, const char* what);
+
+template <class T>
+inline T number(std::string_view w, T lo, T hi, const char* what) {
   // Most numbers are a few digits, read here; the rest (signs, long ones, faults) as the
   // library reads them.
   if (!w.empty() && w.size() <= 9) {
@@ -60,10 +69,16 @@ T number(std::string_view w, T lo, T hi, const char* what) {
       u = u * 10 + static_cast<uint32_t>(c - '0');
     }
     if (digits && u <= static_cast<uint32_t>(std::numeric_limits<T>::max())) {
-      v = static_cast<T>(u);
+      const T v = static_cast<T>(u);
       if (v >= lo && v <= hi) return v;
     }
   }
+  return long_number(w, lo, hi, what);
+}
+
+template <class T>
+T long_number(std::string_view w, T lo, T hi, const char* what) {
+  T v{};
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi)
     throw Fault{std::string(what) + " '" + shown(w) + "' is not a number from " +
@@ -86,11 +101,17 @@ int hex_digit(char c) {
   return -1;
 }
 
+// An ASCII letter, whatever the locale says of other bytes: a recording reads the same
+// everywhere.
+bool letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // Keeps the line's file name in the recording's data.
 void file_name(std::string_view w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() > 64) throw Fault{"file name too long"};
   for (char c : w)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+    if (!(letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
       throw Fault{"'" + shown(w) + "' is not a file name without a directory"};
   l.name_at = static_cast<uint32_t>(data.size());
   l.name_size = static_cast<uint8_t>(w.size());
@@ -111,13 +132,21 @@ void expect(const std::vector<std::string_view>& w, size_t lo, size_t hi) {
                 " values, not " + std::to_string(w.size() - 3)};
 }
 
+// As ==, without a call for the few bytes of a kind's word.
+bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 void body_line(const std::vector<std::string_view>& w, Line& l, std::vector<uint8_t>& data) {
   if (w.size() < 3)
     throw Fault{"a line of the recording needs a tick, a count of calls and a kind"};
   l.tick = number<int32_t>(w[0], 0, std::numeric_limits<int32_t>::max(), "tick");
   l.gap = number<uint32_t>(w[1], 0, std::numeric_limits<uint32_t>::max(), "count of calls");
   int k = 0;
-  while (k < static_cast<int>(std::size(kWords)) && w[2] != kWords[k]) ++k;
+  while (k < static_cast<int>(std::size(kWords)) && !same(w[2], kWords[k])) ++k;
   if (k == static_cast<int>(std::size(kWords)))
     throw Fault{"'" + shown(w[2]) + "' is not a kind of line this program knows"};
   l.kind = static_cast<Kind>(k);
@@ -245,15 +274,10 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       number_ = 1;
       throw Fault{"not a gorvel replay (a binary file)"};
     }
-    // Room for every line at once (a line takes more room read than as text), but never more
-    // than a recording of the program's own can hold, whatever the file says.
-    size_t lines = 1;
-    for (const char* p = text.data();
-         lines < kMostLines &&
-         (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-         ++p)
-      ++lines;
-    out.lines.reserve(lines);
+    // Room for every line at once, as many as the shortest lines ("0 0 eof") would make of the
+    // text (a line takes more room read than as text, and room never written costs no memory),
+    // but never more than a recording of the program's own can hold, whatever the file says.
+    out.lines.reserve(std::min(text.size() / 8 + 1, kMostLines));
     std::vector<std::string_view> w;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
@@ -273,7 +297,7 @@ bool read(std::string_view text, Recording& out, std::string& error) {
       if (w.empty()) continue;
       if (!out.lines.empty() && is_end(out.lines.back().kind))
         throw Fault{"a line after the recording's end"};
-      if (!in_body && std::isalpha(static_cast<unsigned char>(w[0][0]))) {
+      if (!in_body && letter(w[0][0])) {
         header_line(w, out, number_);
         continue;
       }

@@ -1,5 +1,6 @@
 #include "platform/replay/player.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/path.hpp"
@@ -214,6 +215,19 @@ void Player::sleep(Backend&, KeyQueue& keys, int ms) {
 }
 
 int32_t Player::clock(int32_t) {
+  // Within a run of readings, unwatched: the next one is the gap further on, on the same line.
+  if (!live_ && due_ == calls) {
+    const Line& l = recording_.lines[line_];
+    if (l.kind == Kind::kClock && run_ + 1 < l.count) {
+      passed_clock = l.tick - static_cast<int32_t>(l.count - 1 - run_);
+      fold_sleeps();
+      vms_ = std::max(vms_, ms_of_tick(passed_clock));
+      ++run_;
+      due_ += l.gap;
+      settle_busy();
+      return passed_clock;
+    }
+  }
   if (here(Kind::kClock)) {
     passed_clock = at_tick();
     pace_tick(passed_clock);

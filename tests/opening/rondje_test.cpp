@@ -145,4 +145,60 @@ TEST(Ring, ACycleOfFewCellsStaysOnIt) {
   }
 }
 
+// A tape with nothing to do until the call `key_at`, whose poll then finds a space.
+class KeyAtCall : public platform::Tape {
+ public:
+  explicit KeyAtCall(uint64_t key_at) { busy_from = key_at; }
+  void call() override {}
+  void poll(platform::Backend&, platform::KeyQueue& keys) override {
+    if (calls >= busy_from && !given_) {
+      keys.push(' ');
+      given_ = true;
+    }
+  }
+  void wait(platform::Backend& b, platform::KeyQueue& keys, int64_t) override { poll(b, keys); }
+  void sleep(platform::Backend&, platform::KeyQueue&, int ms) override { slept_ms += ms; }
+  int32_t clock(int32_t reading) override { return reading; }
+  int64_t time(int64_t reading) override { return reading; }
+  bool picture(bool opened) override { return opened; }
+  void exit(int, const platform::Screen&) override {}
+
+ private:
+  bool given_ = false;
+};
+
+// Unseen, as a recording is checked, the ring leaves the screen, the calls and the time slept
+// exactly as it does on a screen that is shown, however long it turns and on rings of every
+// length; the key comes on a kbhit or, the call before, on a delay.
+TEST(Ring, UnseenItTurnsToTheSameScreenAndCalls) {
+  const struct {
+    double rx, ry;
+  } kRings[] = {{35.0, 11.0}, {0.0, 0.0}, {0.5, 0.5}, {3.0, 1.0}, {400.0, 300.0}};
+  const uint64_t kKeyAt[] = {1, 2, 11, 999, 1000, 1001, 1002, 286'462, 286'463, 2'000'001};
+  for (const auto& ring : kRings)
+    for (uint64_t key_at : kKeyAt) {
+      SCOPED_TRACE(testing::Message() << ring.rx << " x " << ring.ry << ", key at " << key_at);
+      auto shown = make_rig(), unseen = make_rig();
+      KeyAtCall shown_tape(key_at), unseen_tape(key_at);
+      shown->pc.set_tape(&shown_tape);
+      unseen->pc.set_tape(&unseen_tape);
+      unseen->pc.set_shown(false);
+      for (auto* r : {shown.get(), unseen.get()}) {
+        r->pc.textcolor(0);
+        r->pc.clrscr();
+      }
+      EXPECT_NE(shown->g.rondje(ring.rx, ring.ry, 10), 0);
+      EXPECT_NE(unseen->g.rondje(ring.rx, ring.ry, 10), 0);
+      EXPECT_EQ(unseen_tape.calls, shown_tape.calls);
+      EXPECT_EQ(unseen_tape.slept_ms, shown_tape.slept_ms);
+      for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(unseen->text(row), shown->text(row)) << row;
+        EXPECT_EQ(unseen->colours(row), shown->colours(row)) << row;
+      }
+      EXPECT_EQ(unseen->pc.wherex(), shown->pc.wherex());
+      EXPECT_EQ(unseen->pc.wherey(), shown->pc.wherey());
+      EXPECT_EQ(unseen->screen().attr(), shown->screen().attr());
+    }
+}
+
 }  // namespace

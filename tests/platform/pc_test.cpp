@@ -189,4 +189,37 @@ TEST(ProgramDir, IsEverythingBeforeTheLastSlash) {
   EXPECT_STREQ(small, "/usr");
 }
 
+// A block of cells put as the console's memory holds them: each byte with its own colour, the
+// cursor and the colour left where they were; a block off the screen changes nothing.
+TEST(Puttext, PutsEachCellWithItsColourAndMovesNothing) {
+  const struct {
+    int left, top, right, bottom, put;
+  } kBlocks[] = {{1, 1, 3, 2, 1}, {78, 24, 80, 25, 1}, {79, 24, 81, 25, 0},
+                 {0, 1, 2, 2, 0}, {3, 2, 1, 2, 0},     {1, 25, 3, 26, 0}};
+  for (const auto& c : kBlocks) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.right << "," << c.bottom);
+    auto r = make_rig();
+    r->pc.textcolor(5);
+    r->pc.gotoxy(40, 12);
+    uint8_t cells[2 * 4 * 2];
+    for (int k = 0; k < 8; ++k) {
+      cells[2 * k] = static_cast<uint8_t>(7 + k);  // a bell and a backspace among them, as glyphs
+      cells[2 * k + 1] = static_cast<uint8_t>(0x81 + k);
+    }
+    EXPECT_EQ(r->pc.puttext(c.left, c.top, c.right, c.bottom, cells), c.put);
+    const int width = c.right - c.left + 1;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const bool in = c.put && col >= c.left && col <= c.right && row >= c.top && row <= c.bottom;
+        const int k = (row - c.top) * width + (col - c.left);
+        const platform::Cell want =
+            in ? platform::Cell{cells[2 * k], cells[2 * k + 1]} : platform::Cell{};
+        ASSERT_EQ(r->pc.screen().at(col, row), want) << col << "," << row;
+      }
+    EXPECT_EQ(r->pc.wherex(), 40);
+    EXPECT_EQ(r->pc.wherey(), 12);
+    EXPECT_EQ(r->pc.screen().attr(), 5);
+  }
+}
+
 }  // namespace
