@@ -14,14 +14,18 @@ on the whole program from outside it, and printed as the median of the runs with
 
 GORVEL defaults to build/gorvel. GORVEL_PEERS_RUNS (default 15) sets the runs and
 GORVEL_PEERS_SECONDS (default 60) the seconds over which the title, an idle round and the window
-are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look. GORVEL_PEERS_ONLY
+are watched; `GORVEL_PEERS_RUNS=3 GORVEL_PEERS_SECONDS=5` is a quick look, and
+`GORVEL_PEERS_RUNS=0` takes the starts alone. GORVEL_PEERS_ONLY
 names the programs to run, comma-separated, out of gorvel, freesweep, screen, empty, loop60,
 loop60write, loop18, commands, scaling and window (default: all); the others' figures show as
 "-". freesweep, pyte and python3-xlib come from `scripts/install-deps bench`; without freesweep its column says so, and
 without Xvfb or python3-xlib the window's rows do.
 
 How each figure is taken:
-- start: from the fork until the first screen is complete (the first pause of 8 ms in its output)
+- start: from the fork until the first screen is complete (the first pause of 8 ms in its output),
+  in a phase of its own before the others: GORVEL_PEERS_START_RUNS rounds (default 21), each
+  starting gorvel, freesweep and the ncurses floor once, in an order that turns round by round,
+  so that a slow spell of the shared machine falls on all of them alike
 - key to first byte: a cursor step written to the terminal until the first byte of the answer
 - wake-ups: the voluntary context switches of all the program's threads (each a sleep that
   ended), per second; CPU: the scheduler's own count (schedstat) of all its threads
@@ -233,7 +237,7 @@ def run_gorvel(binary, seconds):
     f = {}
     s = Session([binary])
     try:
-        f["start_ms"] = s.first_screen_ms()
+        s.first_screen_ms()
         f["title_wakeups"], f["title_cpu"] = s.watch(seconds)
         _, uncover = practice(s, 160, 120)
         round_figures(f, s, step=(RIGHT, LEFT), flag=b" ", jump=(END, HOME), scroll=RIGHT)
@@ -257,11 +261,6 @@ def run_gorvel(binary, seconds):
 
 def run_freesweep(seconds):
     f = {}
-    s = Session([FREESWEEP, "-f"])
-    try:
-        f["start_ms"] = s.first_screen_ms()
-    finally:
-        s.close()
     # The first uncover of a fresh field of gorvel's size and density, as gorvel's is measured.
     s = Session([FREESWEEP, "-f", "-w", "160", "-h", "120", "-%", "12"])
     try:
@@ -309,7 +308,7 @@ def run_screen_floor(path):
     f = {}
     s = Session([path])
     try:
-        f["start_ms"] = s.first_screen_ms()
+        s.first_screen_ms()
         steps = [s.answer(b"lh"[k % 2:k % 2 + 1]) for k in range(6)]
         f["key_ms"] = statistics.median(a["ms"] for a in steps if a["ms"] is not None)
         f["step_writes"] = statistics.median(a["writes"] for a in steps)
@@ -317,6 +316,27 @@ def run_screen_floor(path):
     finally:
         s.close()
     return f
+
+
+def start_ms(argv):
+    s = Session(argv)
+    try:
+        return s.first_screen_ms()
+    finally:
+        s.close()
+
+
+def run_starts(argvs, rounds):
+    """Start to the first full screen of each program, `rounds` times, interleaved: round k
+    starts them in the order turned k places, so that none always comes first or after the
+    same one."""
+    names = list(argvs)
+    out = {name: [] for name in names}
+    for k in range(rounds):
+        for j in range(len(names)):
+            name = names[(j + k) % len(names)]
+            out[name].append({"start_ms": start_ms(argvs[name])})
+    return out
 
 
 def run_empty_floor(path):
@@ -594,9 +614,18 @@ def main():
         sys.exit("peers.py: GORVEL_PEERS_ONLY names no program " + ", ".join(sorted(unknown)))
     peer = peer and "freesweep" in chosen
     window = window and "window" in chosen
+    start_rounds = int(os.environ.get("GORVEL_PEERS_START_RUNS", "21"))
     results = {name: [] for name in programs + ("windowfloor",)}
     with tempfile.TemporaryDirectory() as tmp:
         floors = build_floors(tmp)
+        starters = {"gorvel": [gorvel], "freesweep": [FREESWEEP, "-f"],
+                    "screen": [floors["screen"]]}
+        starters = {n: a for n, a in starters.items()
+                    if n in chosen and (n != "freesweep" or peer)}
+        if starters:
+            print("peers.py: %d starts of each of %s" % (start_rounds, ", ".join(starters)),
+                  file=sys.stderr)
+            starts = run_starts(starters, start_rounds)
         for k in range(runs):
             print("peers.py: run %d of %d" % (k + 1, runs), file=sys.stderr)
             if "gorvel" in chosen:
@@ -624,6 +653,8 @@ def main():
                     results["windowfloor"].append(run_window_floor(floors["window"], seconds))
 
     def figure(program, name):
+        if name == "start_ms":
+            return spread([r["start_ms"] for r in starts.get(program, [])]) if starters else None
         return spread([r.get(name) for r in results[program]])
 
     rows = [
@@ -715,6 +746,8 @@ def main():
             show(figure("scaling", key + "_jump_bytes"), 0),
             show(figure("scaling", key + "_peak_mb"), 2)))
     print()
+    if starters:
+        print("start: %d runs of each, interleaved (see the header)" % start_rounds)
     print("floors: start, key and memory from a minimal ncurses program (which itself makes %s "
           "write() calls a step);" % show(figure("screen", "step_writes"), 1))
     print("writes one an update; the title from a 60 Hz loop; bytes from an ideal writer of the "

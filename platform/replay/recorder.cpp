@@ -144,12 +144,21 @@ const char* base_name(const char* path) {
 Recorder::Recorder(std::span<Event> events, std::span<uint8_t> store)
     : events_(events), store_(store) {}
 
+constexpr char kNoDate[] = "0000-00-00_00-00-00";
+
 void Recorder::stamp() {
-  std::time_t now = std::time(nullptr);
+  began_at_ = std::time(nullptr);
+  dated_ = false;
+  copy(began_, sizeof began_, kNoDate);
+}
+
+void Recorder::date() {
+  if (dated_) return;
+  dated_ = true;
   std::tm tm{};
-  localtime_r(&now, &tm);
-  if (std::strftime(began_, sizeof began_, "%Y-%m-%d_%H-%M-%S", &tm) == 0)
-    copy(began_, sizeof began_, "0000-00-00_00-00-00");
+  char text[sizeof began_];
+  if (localtime_r(&began_at_, &tm) && std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &tm))
+    copy(began_, sizeof began_, text);
 }
 
 void Recorder::begin(bool from_menu) {
@@ -161,6 +170,7 @@ void Recorder::begin(bool from_menu) {
   keep_ = false;
   set_about("");
   stamp();
+  if (from_menu) date();
 }
 
 void Recorder::begin_at_start() {
@@ -263,6 +273,7 @@ void Recorder::wait(Backend& backend, KeyQueue& keys, int64_t until_ms) {
   const int size = keys.size();
   const bool ended = keys.input_ended();
   backend.wait(keys, until_ms);
+  date();
   took(backend, keys, size, ended);
 }
 
@@ -270,6 +281,7 @@ void Recorder::sleep(Backend& backend, KeyQueue& keys, int ms) {
   const int size = keys.size();
   const bool ended = keys.input_ended();
   backend.sleep(keys, ms);
+  date();
   took(backend, keys, size, ended);
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <span>
 
 #include "platform/replay/lines.hpp"
@@ -60,7 +61,9 @@ class Recorder : public Tape {
 
   // The recording as text; async-signal-safe. False when a write fails.
   bool write(int fd) const;
-  // The local date and time it began, as in its file name ("2024-06-10_14-03-22").
+  // The local date and time it began, as in its file name ("2024-06-10_14-03-22"). The time
+  // zone is read only once the program first waits, after its first screen: a recording saved
+  // by a crash before then is named as of "0000-00-00_00-00-00".
   const char* began() const { return began_; }
   int points() const { return points_.load(std::memory_order_relaxed); }
 
@@ -90,6 +93,7 @@ class Recorder : public Tape {
   void took(Backend& backend, KeyQueue& keys, int size_before, bool ended_before);
   void name_of(const char* path, uint32_t& at);
   void stamp();
+  void date();  // `began_` from `began_at_`, once
 
   std::span<Event> events_;
   std::span<uint8_t> store_;
@@ -107,6 +111,8 @@ class Recorder : public Tape {
   bool keep_ = false;
   const char* program_ = "unknown";
   std::atomic<int> points_{0};  // read by a crash handler
+  std::time_t began_at_ = 0;
+  bool dated_ = false;
   char began_[32] = "";
   char state_[512] = "";
   char about_[2][512] = {};

@@ -81,12 +81,15 @@ bool Display::open(const termios& shell, std::string& error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);  // the keys then send the sequences the terminal's description names
   // Ctrl-C and Ctrl-Z stay signals; Ctrl-S, Ctrl-Q and Ctrl-V become keys like the others.
+  // Output goes out as it is: every byte sent is a cell, a move or a mode of the terminal's
+  // own, no newline is left for the terminal to turn into a line end (nonl), and so the kernel
+  // need not look through each frame for one.
   termios t;
   tcgetattr(STDIN_FILENO, &t);
   t.c_iflag &= ~(IXON | IXOFF);
   t.c_lflag &= ~IEXTEN;
+  t.c_oflag &= ~OPOST;
   tcsetattr(STDIN_FILENO, TCSANOW, &t);
   def_prog_mode();
   curs_set(0);
@@ -102,6 +105,7 @@ bool Display::open(const termios& shell, std::string& error) {
   setup_colours();
   painter_.load_terminfo();
   painter_.forget();
+  keypad_due_ = true;
   ncurses_due_ = true;
   for (int b = 0; b < 256; ++b)
     glyphs_[b] =
@@ -139,8 +143,9 @@ void Display::close() {
 void Display::suspend() {
   hand_back();
   endwin();
-  // Only ncurses' refresh takes the terminal over again (the alternate screen, the keypad's
-  // mode): the first draw after the return is its.
+  keypad_due_ = true;
+  // Only ncurses' refresh takes the terminal over again (the alternate screen): the first draw
+  // after the return is its.
   ncurses_resumed_ = true;
   ncurses_left_ = true;
 }
@@ -170,6 +175,7 @@ void Display::ncurses_draws() {
   hand_back();
   if (ncurses_resumed_) return;
   endwin();
+  keypad_due_ = true;
   ncurses_resumed_ = true;
 }
 
@@ -294,6 +300,12 @@ void Display::draw_text() {
     }
     ncurses_due_ = false;
   }
+  // The keys then send the sequences the terminal's description names. The painter sends the
+  // mode, with the next screen after each time ncurses left the terminal (which takes it
+  // back): ncurses' own keypad() would also build a table of every key, before the first
+  // screen, for a getch the program never calls.
+  if (keypad_due_) painter_.mode(cap_string("smkx"));
+  keypad_due_ = false;
   if (presenter_.update(*screen_shown_, state_, *this)) painter_.send(STDOUT_FILENO);
 }
 

@@ -100,6 +100,7 @@ class Display : private CellSink {
   bool ncurses_resumed_ = false;  // left and resumed once, see `ncurses_draws`
   bool ncurses_left_ = false;     // suspended: ncurses must draw first
   bool ncurses_due_ = true;  // ncurses must clear and paint the terminal before the painter draws
+  bool keypad_due_ = true;   // the keypad's mode must be set again (ncurses left the terminal)
   std::string pixel_module_;
   std::unique_ptr<Picture> picture_;
   std::string restore_;

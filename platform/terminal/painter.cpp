@@ -130,13 +130,7 @@ void Painter::load_terminfo() {
 }
 
 void Painter::prepare() {
-  auto colour = [](std::string& to, const char* ansi, const char* old, int c) {
-    to = ansi ? formatted(ansi, c) : formatted(old, old_colour(c));
-  };
-  for (int c = 0; c < kCachedColours; ++c) {
-    colour(fg_[c], caps_.setaf, caps_.setf, c);
-    colour(bg_[c], caps_.setab, caps_.setb, c);
-  }
+  for (int c = 0; c < kCachedColours; ++c) fg_[c].known = bg_[c].known = false;
   sgr0_ = unpadded(caps_.sgr0);
   sgr0_leaves_acs_ =
       caps_.rmacs && *caps_.rmacs && sgr0_.find(unpadded(caps_.rmacs)) != std::string::npos;
@@ -283,10 +277,21 @@ void Painter::set_look(const Look& look) {
   look_ = look;
 }
 
-void Painter::set_colour(const char* ansi, const char* old, int colour, const std::string* cached) {
-  if (colour < kCachedColours)
-    put(cached[colour]);
-  else if (ansi)
+void Painter::set_colour(const char* ansi, const char* old, int colour, Colour* cached) {
+  if (colour < kCachedColours) {
+    Colour& c = cached[colour];
+    if (!c.known) {
+      const std::string seq = ansi ? formatted(ansi, colour) : formatted(old, old_colour(colour));
+      c.len = seq.size() <= sizeof c.seq ? static_cast<uint8_t>(seq.size()) : 0;
+      std::memcpy(c.seq, seq.data(), c.len);
+      c.known = true;
+    }
+    if (c.len > 0) {
+      put(c.seq, c.len);
+      return;
+    }
+  }
+  if (ansi)
     put(tiparm(ansi, colour));
   else if (old)
     put(tiparm(old, old_colour(colour)));

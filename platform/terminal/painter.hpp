@@ -5,6 +5,7 @@
 // resumed, sends each cursor move in a system call of its own. ncurses still sets the terminal
 // up, clears it and draws the notice and the picture; the display hands over between the two.
 
+#include <cstdint>
 #include <string>
 
 namespace platform::terminal {
@@ -54,6 +55,9 @@ class Painter {
   bool clear(const Look& look);
   // Rings the terminal's bell (or flashes it, where it has no bell).
   void bell();
+  // Sends `cap` (null: nothing), a capability that changes none of the cells, the look or the
+  // cursor, with the next update.
+  void mode(const char* cap) { put(cap); }
   // Clears the whole terminal in its own colours, before the program leaves a terminal that
   // has no alternate screen.
   void wipe();
@@ -91,15 +95,21 @@ class Painter {
   void set_look(const Look& look);
   void set_acs(bool on);
   void reset();
-  void set_colour(const char* ansi, const char* old, int colour, const std::string* cached);
   void prepare();
 
   Caps caps_;
   // The sequences an update uses, formatted once per terminal: tiparm per cell costs more than
-  // everything else an update does. The colours of the 16 PC colours as they are; the moves,
-  // where the terminal has ANSI's forms of them, as the text around their numbers.
-  static constexpr int kCachedColours = 16;
-  std::string fg_[kCachedColours], bg_[kCachedColours];
+  // everything else an update does. The colours each the first time they are set, every colour
+  // number a palette of 256 has (the PC's sixteen stand on the cube's and ramp's entries there);
+  // the moves, where the terminal has ANSI's forms of them, as the text around their numbers.
+  static constexpr int kCachedColours = 256;
+  struct Colour {
+    char seq[14];
+    uint8_t len;
+    bool known;  // formatted; a `len` of 0 then: longer than `seq`, formatted at each use
+  };
+  void set_colour(const char* ansi, const char* old, int colour, Colour* cached);
+  Colour fg_[kCachedColours], bg_[kCachedColours];
   std::string sgr0_, bold_, dim_, blink_, smul_, rev_;
   std::string cuf1_;
   bool sgr0_leaves_acs_ = false;  // the reset also selects the plain character set, as xterm's

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/io.hpp"
@@ -47,8 +48,14 @@ bool ending(int sig) {
 volatile sig_atomic_t g_came[NSIG];
 // Set with any of them: the main loop looks at this one flag while no signal comes.
 volatile sig_atomic_t g_any = 0;
-// What each signal did before `install`, and whether `install` replaced it.
-struct sigaction g_before[NSIG];
+// What a signal did before `install`, kept in the kernel's own measure: a C library's
+// `struct sigaction` carries a mask of 1024 signals, 152 bytes, of which the kernel keeps 64.
+struct Before {
+  void (*handler)(int);  // or the three-argument one, as SA_SIGINFO says
+  int flags;
+  uint64_t mask;
+};
+Before g_before[NSIG];
 bool g_replaced[NSIG];
 int g_pipe[2] = {-1, -1};
 
@@ -100,13 +107,36 @@ void set(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
-// Takes over `sig`, keeping what it did before for `uninstall`. With `keep_ignored`, a signal
-// ignored from the start (the parent chose so) stays ignored: it would not have ended the program.
+Before kept(const struct sigaction& sa) {
+  Before b = {sa.sa_handler, sa.sa_flags, 0};
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
+    if (sigismember(&sa.sa_mask, sig) == 1) b.mask |= uint64_t{1} << (sig - 1);
+  return b;
+}
+
+struct sigaction restored(const Before& b) {
+  struct sigaction sa = {};
+  sa.sa_handler = b.handler;
+  sa.sa_flags = b.flags;
+  sigemptyset(&sa.sa_mask);
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
+    if (b.mask & uint64_t{1} << (sig - 1)) sigaddset(&sa.sa_mask, sig);
+  return sa;
+}
+
+// Takes over `sig` in one call, keeping what it did before for `uninstall`. With
+// `keep_ignored`, a signal ignored from the start (the parent chose so) stays ignored: it would
+// not have ended the program. The caller blocks the signals meanwhile, so that one that comes
+// before it is ignored again is thrown away, not noted.
 void take_over(int sig, void (*handler)(int), int flags, bool keep_ignored) {
-  if (sigaction(sig, nullptr, &g_before[sig]) != 0) return;  // reserved by the C library
-  if (keep_ignored && g_before[sig].sa_handler == SIG_IGN) return;
-  struct sigaction sa = action(handler, flags);
-  g_replaced[sig] = sigaction(sig, &sa, nullptr) == 0;
+  struct sigaction sa = action(handler, flags), before;
+  if (sigaction(sig, &sa, &before) != 0) return;  // reserved by the C library
+  if (keep_ignored && before.sa_handler == SIG_IGN) {
+    sigaction(sig, &before, nullptr);
+    return;
+  }
+  g_before[sig] = kept(before);
+  g_replaced[sig] = true;
 }
 
 }  // namespace
@@ -128,9 +158,13 @@ bool install() {
   // given back then too.
   static const bool at_exit = std::atexit(give_back) == 0;
   (void)at_exit;
+  sigset_t all, was;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &was);
   for (int sig = 1; sig <= SIGRTMAX; ++sig)
     if (ending(sig)) take_over(sig, note, SA_RESTART, true);
   for (int sig : kGameSignals) take_over(sig, note, SA_RESTART, false);
+  sigprocmask(SIG_SETMASK, &was, nullptr);
   stack_t ss = {};
   ss.ss_sp = g_alt_stack;
   ss.ss_size = sizeof g_alt_stack;
@@ -146,7 +180,8 @@ bool install() {
 void uninstall() {
   for (int sig = 1; sig <= SIGRTMAX; ++sig)
     if (g_replaced[sig]) {
-      sigaction(sig, &g_before[sig], nullptr);
+      const struct sigaction before = restored(g_before[sig]);
+      sigaction(sig, &before, nullptr);
       g_replaced[sig] = false;
     }
 }

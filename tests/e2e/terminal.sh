@@ -100,9 +100,11 @@ check_restored() {
   fi
 }
 
-# Esc ends the game with status 1.
+# Esc ends the game with status 1. Meanwhile the keypad sends the keys as the terminal's
+# description names them.
 start_game
 reach_coloured_screen
+[ "$(pane '#{keypad_flag}')" = 1 ] || fail "start: keypad mode not on"
 t send-keys -t game Escape
 check_restored "Esc" 1
 
@@ -132,6 +134,7 @@ screen_text | grep -qi stopped || fail "Ctrl-Z: the shell did not report the sto
 t send-keys -t game "fg" Enter
 wait_for '[ "$(pane "#{alternate_on}")" = 1 ]' || fail "fg: the program did not take the terminal again"
 wait_for '[ "$(screen_colours)" = "$before" ]' || fail "fg: the screen did not come back as it was"
+[ "$(pane '#{keypad_flag}')" = 1 ] || fail "fg: keypad mode not on again"
 t resize-window -t game -x 60 -y 20
 wait_for 'screen_text | grep -q "te klein"' || fail "small terminal: no notice"
 t resize-window -t game -x 80 -y 25
