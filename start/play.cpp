@@ -101,9 +101,6 @@ std::unique_ptr<platform::Backend> open_machine(Machine choice, const std::strin
 }  // namespace
 
 int play(const Options& options, const char* path, const ScoreLists& lists) {
-  // Only the character set: what the terminal takes and sends. Numbers, messages and times stay
-  // the program's own, and the other categories' files are never mapped.
-  std::setlocale(LC_CTYPE, "");
   char dir[PATH_MAX + 1];
   platform::dir_name(path, dir, sizeof dir);
 
@@ -123,6 +120,10 @@ int play(const Options& options, const char* path, const ScoreLists& lists) {
     }
   }
 
+  // Only the character set: what the terminal takes and sends. Numbers, messages and times stay
+  // the program's own, and the other categories' files are never mapped. A check shows nothing
+  // and reads its recording as ASCII, so it does without.
+  std::setlocale(LC_CTYPE, "");
   platform::LateSpeaker speaker(platform::module_path(dir, "gorvel-sound.so"));
   // The game's tones and the window's beep share the one speaker.
   platform::SharedSpeaker shared(speaker);
