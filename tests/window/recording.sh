@@ -37,12 +37,19 @@ start_game() {
   "$bin" --window "$@" < /dev/null > /dev/null 2> "$work/stderr" &
   game=$!
   local id=
-  for _ in $(seq 100); do
+  # Under a loaded machine a window may take seconds to map.
+  for _ in $(seq 300); do
     id=$(xdotool search --pid "$game" --name '^gorvel$' 2>/dev/null | head -1)
     [ -n "$id" ] && break
+    kill -0 "$game" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$id" ] || return 1
+  if [ -z "$id" ]; then
+    sed 's/^/  the game said: /' "$work/stderr"
+    kill "$game" 2>/dev/null
+    await_end
+    return 1
+  fi
   xdotool windowfocus --sync "$id" key x
   sleep 0.3
   xdotool key Return
