@@ -34,6 +34,16 @@ start_x() {
 # Starts the game in a window and a standard round in it (a key past the title, Enter in the
 # menu): a recording is kept of a game in which a round began.
 start_game() {
+  # On a loaded machine Xvfb now and then refuses a connection, which the game reports as no
+  # display (builds from before this check showed it too): the start is tried again.
+  for _ in 1 2 3; do
+    open_game "$@" && return 0
+    grep -q "no display" "$work/stderr" || return 1
+  done
+  return 1
+}
+
+open_game() {
   "$bin" --window "$@" < /dev/null > /dev/null 2> "$work/stderr" &
   game=$!
   local id=
