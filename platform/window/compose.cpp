@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "platform/cp437.hpp"
@@ -109,39 +112,41 @@ constexpr const char* kLocaleRoot = "/usr/share/X11/locale";
 // The memory file the trimmed table is read from, while the window opens.
 int g_fd = -1;
 
-// The whole of a small file; false if it cannot be read or is not small.
-bool read_small(const char* path, std::string& out) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  constexpr size_t kMost = 4 << 20;
-  char buf[16384];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      ok = false;
-      break;
+// A small file, mapped for reading: its pages are the system's cache, given back whole when it
+// is unmapped, where a copy on the heap would stay in the process after it is freed. Empty if
+// it cannot be read or is not small.
+class Mapped {
+ public:
+  explicit Mapped(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    constexpr off_t kMost = 4 << 20;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMost) {
+      void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) text_ = {static_cast<const char*>(at), static_cast<size_t>(st.st_size)};
     }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > kMost) {
-      ok = false;
-      break;
-    }
+    close(fd);
   }
-  close(fd);
-  return ok;
-}
+  ~Mapped() {
+    if (!text_.empty()) munmap(const_cast<char*>(text_.data()), text_.size());
+  }
+  Mapped(const Mapped&) = delete;
+  Mapped& operator=(const Mapped&) = delete;
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
 
 // The value for `key` in one of Xlib's locale lists ("key: value" or "key value" a line), or
 // the key for `value` when `reverse` (compose.dir lists "file: locale").
 std::string look_up(const char* file, std::string_view want, bool reverse) {
   Path path(kLocaleRoot);
   path.add("/").add(file);
-  std::string list;
-  if (!read_small(path.c_str(), list)) return {};
+  const Mapped list(path.c_str());
   std::string found;
-  each_line(list, [&](std::string_view line) {
+  each_line(list.text(), [&](std::string_view line) {
     if (!found.empty() || line.empty() || line[0] == '#') return;
     size_t i = 0;
     while (i < line.size() && !space(line[i])) ++i;
@@ -170,7 +175,11 @@ bool readable(const char* dir, const char* leaf) {
 
 }  // namespace
 
-std::string trimmed(std::string_view table, bool (*shown)(char32_t)) {
+namespace {
+
+// The lines of `table` that `trimmed` keeps, each handed to `put` with its line end.
+template <typename Put>
+void trim(std::string_view table, bool (*shown)(char32_t), Put put) {
   // The middles of the kept sequences, and the sequences whose text shows: a sequence also
   // given a result elsewhere in the table is kept, as the later one counts.
   std::set<std::string, std::less<>> middles, shown_keys;
@@ -184,8 +193,10 @@ std::string trimmed(std::string_view table, bool (*shown)(char32_t)) {
          (at = r.keys.find('\n', at)) != std::string::npos && at + 1 < r.keys.size();)
       middles.emplace(r.keys.substr(0, ++at));
   });
-  if (include) return std::string(table);
-  std::string out;
+  if (include) {
+    put(table);
+    return;
+  }
   each_line(table, [&](std::string_view line) {
     Rule r = parse(line, shown);
     if (r.kind == Rule::kNothing) return;
@@ -196,9 +207,16 @@ std::string trimmed(std::string_view table, bool (*shown)(char32_t)) {
       for (size_t at = 0;
            (at = r.keys.find('\n', at)) != std::string::npos && at + 1 < r.keys.size();)
         middles.emplace(r.keys.substr(0, ++at));
-    out.append(line);
-    out += '\n';
+    put(line);
+    put("\n");
   });
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view table, bool (*shown)(char32_t)) {
+  std::string out;
+  trim(table, shown, [&](std::string_view text) { out.append(text); });
   return out;
 }
 
@@ -216,15 +234,31 @@ bool use_trimmed() {
   if (file.empty() || file.find("..") != std::string::npos) return false;
   Path path(kLocaleRoot);
   path.add("/").add(file.c_str());
-  std::string table;
-  if (!path.ok() || !read_small(path.c_str(), table)) return false;
-  const std::string small = trimmed(table, shown_on_screen);
+  if (!path.ok()) return false;
+  const Mapped table(path.c_str());
+  if (table.text().empty()) return false;
   const int fd = memfd_create("gorvel-compose", MFD_CLOEXEC);
   if (fd < 0) return false;
+  // Written out as it is made, a buffer at a time: no copy of the table stays on the heap.
+  char buf[16384];
+  size_t used = 0;
+  bool ok = true;
+  trim(table.text(), shown_on_screen, [&](std::string_view text) {
+    while (!text.empty()) {
+      const size_t n = std::min(text.size(), sizeof buf - used);
+      std::memcpy(buf + used, text.data(), n);
+      used += n;
+      text.remove_prefix(n);
+      if (used == sizeof buf) {
+        ok = ok && write_all(fd, buf, used);
+        used = 0;
+      }
+    }
+  });
+  ok = ok && write_all(fd, buf, used);
   Path name_of_fd("/proc/self/fd/");
   name_of_fd.add(fd);
-  if (!write_all(fd, small.data(), small.size()) || !name_of_fd.ok() ||
-      setenv("XCOMPOSEFILE", name_of_fd.c_str(), 1) != 0) {
+  if (!ok || !name_of_fd.ok() || setenv("XCOMPOSEFILE", name_of_fd.c_str(), 1) != 0) {
     close(fd);
     return false;
   }
