@@ -68,7 +68,9 @@ class OnXvfb : public ::testing::Test {
     const std::string name = std::string(":") + std::to_string(std::atoi(number));
     setenv("DISPLAY", name.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    x_ = XOpenDisplay(name.c_str());
+    // On a loaded machine a server that has told its number now and then still refuses the
+    // first connection: it is tried again for a few seconds.
+    for (int tries = 0; !(x_ = XOpenDisplay(name.c_str())) && tries < 100; ++tries) usleep(50000);
     ASSERT_NE(x_, nullptr);
   }
 
