@@ -11,6 +11,13 @@ int32 shown(int32 t) {
   return t < -999 ? -999 : t > 9999 ? 9999 : t;
 }
 
+// The ticks after `elapsed` until the time shown changes: at most a second's worth.
+int ticks_to_change(int32 budget, int32 elapsed, int32 t) {
+  int k = 1;
+  while (k < 19 && static_cast<int32>(budget - (elapsed + k) / kTicksPerSecond) == t) ++k;
+  return k;
+}
+
 }  // namespace
 
 int16 Gorvel::tijd() {
@@ -18,17 +25,22 @@ int16 Gorvel::tijd() {
   const int32 budget = (Deel - 4) * Nm + 10;
   const int32 elapsed = pc.clock() - klok - over;
   const int32 t = static_cast<int32>(budget - elapsed / kTicksPerSecond);
-  if (t == vorig) return 1;
-  vorig = t;
-  // The tone rises through the last ten seconds; Nm * 100 needs more than 16 bits.
-  if (t <= 9 && t >= 0) pc.sound(Nm * 100 / (t + 1) + 20);
-  pc.textcolor(12);
-  pc.gotoxy(70, 25);
-  pc.cprintf("Tijd: %-4d", shown(t));
-  if (t >= 1) return 1;
-  kader(x, y, 0);
-  dood();
-  return 0;
+  if (t != vorig) {
+    vorig = t;
+    // The tone rises through the last ten seconds; Nm * 100 needs more than 16 bits.
+    if (t <= 9 && t >= 0) pc.sound(Nm * 100 / (t + 1) + 20);
+    pc.textcolor(12);
+    pc.gotoxy(70, 25);
+    pc.cprintf("Tijd: %-4d", shown(t));
+    if (t < 1) {
+      kader(x, y, 0);
+      dood();
+      return 0;
+    }
+  }
+  // Until the next second nothing here changes: the machine may sleep till then or a key.
+  pc.still_for(ticks_to_change(budget, elapsed, t));
+  return 1;
 }
 
 void Gorvel::score() {

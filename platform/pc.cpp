@@ -10,13 +10,6 @@ namespace platform {
 
 namespace {
 constexpr int kMaxLine = 127;
-
-int64_t ticks_at(int64_t ms) {
-  return ms * 182 / 10000;
-}
-int64_t first_ms_of_tick(int64_t tick) {
-  return (tick * 10000 + 181) / 182;
-}
 }  // namespace
 
 Pc::Pc(Backend& backend, Speaker& speaker, Files& files, const char* program_path)
@@ -179,6 +172,8 @@ void Pc::present() {
 }
 
 int Pc::kbhit_waiting() {
+  const int still = still_ticks_;
+  still_ticks_ = 0;
   counted();
   take_poll();
   if (!keys_.empty()) {
@@ -192,7 +187,13 @@ int Pc::kbhit_waiting() {
   }
   settle_delays();
   present();
-  if (keys_.empty()) take_wait(first_ms_of_tick(ticks_at(game_ms()) + 1));
+  if (keys_.empty()) {
+    const int64_t next = ticks_at(game_ms()) + 1;
+    if (clock_tick_ + still > next)
+      take_wait_still(clock_tick_ + still);
+    else
+      take_wait(first_ms_of_tick(next));
+  }
   if (keys_.empty()) return 0;
   idle_ = false;
   return 1;
@@ -299,7 +300,8 @@ void Pc::settle_delays() {
 
 int32_t Pc::clock_counted() {
   counted();
-  const auto reading = static_cast<int32_t>(ticks_at(game_ms()));
+  clock_tick_ = ticks_at(game_ms());
+  const auto reading = static_cast<int32_t>(clock_tick_);
   return tape_ ? tape_->clock(reading) : reading;
 }
 

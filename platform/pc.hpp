@@ -92,11 +92,19 @@ class Pc {
         (!idle_ || (!gather_delays && !after_first_screen))) {
       ++tape_->calls;
       idle_ = true;
+      still_ticks_ = 0;
       return 0;
     }
     return kbhit_waiting();
   }
   int getch();
+  // The game's word that, until the clock has moved `ticks` on from its last reading, nothing
+  // it shows or sounds changes unless a key comes: the next `kbhit` that waits sleeps until
+  // then, or a key, instead of until the next tick. A countdown that polls for keys then wakes
+  // once a second, not at every tick. The next `kbhit` uses it up.
+  void still_for(int ticks) {
+    still_ticks_ = ticks;
+  }
   // A loop that polls with `kbhit` and then paces itself with `delay` may, unseen, meet long
   // stretches of turns in which both calls only pass by: no key waits, and the tape has nothing
   // to do. How many whole turns lie ahead so (0 when shown, or with none).
@@ -242,6 +250,13 @@ class Pc {
     return tape_ && tape_->calls + 1 < tape_->busy_from;
   }
   static constexpr int64_t kPresentEveryMs = 16;
+  // The machine's clock: 18.2 ticks a second.
+  static int64_t ticks_at(int64_t ms) {
+    return ms * 182 / 10000;
+  }
+  static int64_t first_ms_of_tick(int64_t tick) {
+    return (tick * 10000 + 181) / 182;
+  }
   int64_t game_ms();     // the machine's clock, or the time the delays owed have promised
   void settle_delays();  // sleeps off the delays owed
   void plot(int x, int y, uint8_t c);  // one pixel of a line
@@ -260,6 +275,12 @@ class Pc {
       tape_->wait(backend_, keys_, until_ms);
     else
       backend_.wait(keys_, until_ms);
+  }
+  void take_wait_still(int64_t tick) {
+    if (tape_)
+      tape_->wait_still(backend_, keys_, static_cast<int32_t>(tick), first_ms_of_tick(tick));
+    else
+      backend_.wait(keys_, first_ms_of_tick(tick));
   }
   void take_sleep(int ms) {
     if (!tape_)
@@ -282,7 +303,9 @@ class Pc {
   Screen screen_;
   KeyQueue keys_;
   bool shown_ = true;
-  bool idle_ = false;  // the last kbhit found nothing, and nothing waited since
+  bool idle_ = false;       // the last kbhit found nothing, and nothing waited since
+  int still_ticks_ = 0;     // see `still_for`
+  int64_t clock_tick_ = 0;  // the machine's tick at the last `clock` reading
   bool line_input_ = false;
   int64_t last_present_ms_ = -1000;
   int64_t promised_ms_ = 0;  // with `gather_delays`: where the delays so far end

@@ -44,6 +44,7 @@ void Machine::poll(KeyQueue& keys) {
 }
 
 void Machine::wait(KeyQueue& keys, int64_t until_ms) {
+  ++waits;
   deliver(keys);
   if (!keys.empty()) return;
   const bool more = next_event_ < script_.size();

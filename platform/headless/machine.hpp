@@ -54,6 +54,7 @@ class Machine : public Backend, public Speaker {
     uint8_t ch;
   };
   std::vector<Write> writes;
+  int waits = 0;  // calls of `wait`: the times the program would have slept
   int pictures_shown = 0;
   bool picture_possible = true;
   bool picture_open = false;

@@ -277,6 +277,27 @@ void Recorder::wait(Backend& backend, KeyQueue& keys, int64_t until_ms) {
   took(backend, keys, size, ended);
 }
 
+void Recorder::wait_still(Backend& backend, KeyQueue& keys, int32_t still_until, int64_t until_ms) {
+  const int size = keys.size();
+  const bool ended = keys.input_ended();
+  backend.wait(keys, until_ms);
+  date();
+  // The ticks slept through, each a reading and a poll that found nothing, before the poll
+  // that takes what came. A key that came just as a tick began is the one the poll waiting
+  // for that tick took.
+  const int64_t now_ms = backend.now_ms();
+  int32_t now = tick_at(now_ms);
+  if ((keys.size() != size || keys.input_ended() != ended) && now_ms == ms_of_tick(now)) --now;
+  for (int32_t t = last_clock_ + 1; t <= now && t < still_until; ++t) {
+    ++calls;
+    call();
+    clock(t);
+    ++calls;
+    call();
+  }
+  took(backend, keys, size, ended);
+}
+
 void Recorder::sleep(Backend& backend, KeyQueue& keys, int ms) {
   const int size = keys.size();
   const bool ended = keys.input_ended();

@@ -72,6 +72,7 @@ class Recorder : public Tape {
   void poll(Backend& backend, KeyQueue& keys) override;
   void wait(Backend& backend, KeyQueue& keys, int64_t until_ms) override;
   void sleep(Backend& backend, KeyQueue& keys, int ms) override;
+  void wait_still(Backend& backend, KeyQueue& keys, int32_t still_until, int64_t until_ms) override;
   int32_t clock(int32_t reading) override;
   int64_t time(int64_t reading) override;
   bool picture(bool opened) override;

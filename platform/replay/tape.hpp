@@ -23,6 +23,15 @@ class Tape {
   virtual void poll(Backend& backend, KeyQueue& keys) = 0;
   virtual void wait(Backend& backend, KeyQueue& keys, int64_t until_ms) = 0;
   virtual void sleep(Backend& backend, KeyQueue& keys, int ms) = 0;
+  // As `wait`, in a loop that reads the clock and then polls with `kbhit` at each tick, where
+  // the game has said nothing changes before the clock reads `still_until` (its first ms is
+  // `until_ms`) unless a key comes. A tape that follows the machine's clock lets the machine
+  // sleep so long, and then counts for each tick passed the reading and the poll the loop would
+  // have made at it, so what it notes is what a wake at each tick would have given.
+  virtual void wait_still(Backend& backend, KeyQueue& keys, int32_t still_until, int64_t until_ms) {
+    (void)still_until;
+    wait(backend, keys, until_ms);
+  }
   // What the game is told: given what the machine says, the clock reading, the calendar second
   // and whether a graphics screen could be opened.
   virtual int32_t clock(int32_t reading) = 0;

@@ -94,6 +94,16 @@ TEST(Countdown, TheToneRisesThroughTheLastTenSecondsAndTheRoundIsLost) {
   EXPECT_EQ(g.nv, 0);
 }
 
+TEST(Countdown, ARoundLeftAloneWakesTheMachineOnlyAsItsSecondsChange) {
+  auto r = test::make_rig();
+  start_round(*r, 8);
+  const int before = r->m.waits;
+  poll_until_time_out(*r);
+  // 73 seconds and the tick past them: one wait for each second shown.
+  EXPECT_EQ(r->m.clock_ms(), 73022);
+  EXPECT_LE(r->m.waits - before, 74);
+}
+
 TEST(Countdown, TheToneOfTheLargestFieldNeedsMoreThanSixteenBits) {
   auto r = test::make_rig();
   auto& g = r->g;

@@ -288,3 +288,44 @@ TEST(RoundTrip, AGameLongerThanItsRoomIsKeptAsFarAsItGotAndGoesOnUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loop that reads the clock and polls at each tick, as a round does, until the clock reads
+// 400, taking every key that comes. With `still` it also says at each reading that nothing
+// changes before the next multiple of 19 ticks (or 400), as a round's countdown does. The
+// recording and the machine's waits.
+std::pair<std::string, int> record_polling(const std::vector<int64_t>& keys_at, bool still) {
+  Recorded r;
+  for (int64_t at : keys_at) r.m.key(at, 'k');
+  r.g->follow(game::Gorvel::Moment::kRoundBegun);
+  for (;;) {
+    const int32_t c = r.pc->clock();
+    if (c >= 400) break;
+    if (still) r.pc->still_for(std::min(19 - c % 19, 400 - c));
+    if (r.pc->kbhit()) r.pc->getch();
+  }
+  r.recording->finish(0, 0, r.pc->screen());
+  // All but the real date it began.
+  std::string text = r.text();
+  const size_t began = text.find("began ");
+  if (began != std::string::npos) text.erase(began, text.find('\n', began) - began);
+  return {text, r.m.waits};
+}
+
+TEST(RoundTrip, ALoopThatSleepsToItsNextChangeIsRecordedAsOneWakingAtEveryTick) {
+  const int64_t tick38 = (38 * 10000 + 181) / 182;  // the first ms of a tick the loop wakes at
+  const std::vector<std::vector<int64_t>> scripts = {
+      {}, {1234}, {tick38}, {tick38 - 1}, {1000, 1001, 1002}, {5, 20'000, 21'900}};
+  for (const auto& keys_at : scripts) {
+    SCOPED_TRACE(testing::Message() << keys_at.size() << " keys, the first at "
+                                    << (keys_at.empty() ? -1 : keys_at[0]));
+    const auto [each_tick, each_tick_waits] = record_polling(keys_at, false);
+    const auto [sleeping, sleeping_waits] = record_polling(keys_at, true);
+    EXPECT_EQ(sleeping, each_tick);
+    EXPECT_GE(each_tick_waits, 399);
+    EXPECT_LE(sleeping_waits, 22 + 2 * static_cast<int>(keys_at.size()));
+  }
+}
+
+}  // namespace
