@@ -11,10 +11,17 @@ int32 shown(int32 t) {
   return t < -999 ? -999 : t > 9999 ? 9999 : t;
 }
 
-// The ticks after `elapsed` until the time shown changes: at most a second's worth.
+// The ticks after `elapsed` until the time shown changes: at most a second's worth. It is
+// asked at every reading, so it starts where the exact quotient puts the next second and steps
+// only to where the countdown's own formula does.
 int ticks_to_change(int32 budget, int32 elapsed, int32 t) {
-  int k = 1;
-  while (k < 19 && static_cast<int32>(budget - (elapsed + k) / kTicksPerSecond) == t) ++k;
+  const auto shown_at = [&](int k) {
+    return static_cast<int32>(budget - (elapsed + k) / kTicksPerSecond);
+  };
+  const double guess = (budget - t) * kTicksPerSecond - elapsed + 1;
+  int k = guess < 1 ? 1 : guess > 19 ? 19 : static_cast<int>(guess);
+  while (k > 1 && shown_at(k - 1) != t) --k;
+  while (k < 19 && shown_at(k) == t) ++k;
   return k;
 }
 
