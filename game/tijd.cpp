@@ -46,7 +46,7 @@ int16 Gorvel::tijd() {
     }
   }
   // Until the next second nothing here changes: the machine may sleep till then or a key.
-  pc.still_for(ticks_to_change(budget, elapsed, t));
+  pc.still_for([&] { return ticks_to_change(budget, elapsed, t); });
   return 1;
 }
 

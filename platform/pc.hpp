@@ -98,12 +98,14 @@ class Pc {
     return kbhit_waiting();
   }
   int getch();
-  // The game's word that, until the clock has moved `ticks` on from its last reading, nothing
+  // The game's word that, until the clock has moved `ticks()` on from its last reading, nothing
   // it shows or sounds changes unless a key comes: the next `kbhit` that waits sleeps until
   // then, or a key, instead of until the next tick. A countdown that polls for keys then wakes
-  // once a second, not at every tick. The next `kbhit` uses it up.
-  void still_for(int ticks) {
-    still_ticks_ = ticks;
+  // once a second, not at every tick. The next `kbhit` uses it up. Unseen, where no `kbhit`
+  // sleeps, `ticks` is not even asked.
+  template <class Ticks>
+  void still_for(Ticks&& ticks) {
+    if (shown_) still_ticks_ = ticks();
   }
   // A loop that polls with `kbhit` and then paces itself with `delay` may, unseen, meet long
   // stretches of turns in which both calls only pass by: no key waits, and the tape has nothing

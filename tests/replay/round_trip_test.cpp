@@ -302,7 +302,7 @@ std::pair<std::string, int> record_polling(const std::vector<int64_t>& keys_at, 
   for (;;) {
     const int32_t c = r.pc->clock();
     if (c >= 400) break;
-    if (still) r.pc->still_for(std::min(19 - c % 19, 400 - c));
+    if (still) r.pc->still_for([c] { return std::min(19 - c % 19, 400 - c); });
     if (r.pc->kbhit()) r.pc->getch();
   }
   r.recording->finish(0, 0, r.pc->screen());
