@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -46,6 +47,20 @@ void words(std::string_view line, std::vector<std::string_view>& out) {
   const char* p = line.data();
   const char* const end = p + line.size();
   for (;;) {
+    // A line's columns are padded with runs of spaces: eight bytes are looked at a time while
+    // they are all spaces, and the first byte that is not one is found from the word's bits.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        const uint64_t other = v ^ 0x2020202020202020u;
+        if (other) {
+          p += std::countr_zero(other) / 8;
+          break;
+        }
+        p += 8;
+      }
+    }
     while (p < end && part(p) == 1) ++p;
     if (p == end || part(p) == 2) return;
     const char* start = p;

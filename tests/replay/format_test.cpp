@@ -60,6 +60,40 @@ TEST(Format, EveryKindOfLineReadsBack) {
   EXPECT_EQ(l[11].call, 1840u);
 }
 
+// The words of a line are found eight bytes at a time across runs of spaces: runs of every
+// length round a word's edge, tabs and carriage returns among them, and a comment right after
+// them, read as the plain line does.
+TEST(Format, BlanksOfAnyKindAndLengthSeparateTheWords) {
+  const std::string plain = "18 1804 key 120 0 72\n";
+  const std::string blanks[] = {
+      "18 1804 key 120 0 72\n",
+      "                18 1804 key 120 0 72\n",
+      "       18        1804         key  120 0 72\n",
+      "18\t1804\t\tkey        \t       120 0 72\r\n",
+      "        \t18 1804 key 120 0 72                \n",
+      "18 1804 key 120 0 72        # 'x' Up\n",
+      "18 1804 key 120 0 72#        \n",
+      "18 1804 key 120 \r      0 72 \t\r\n",
+      "18 1804 key 120 0 72",
+  };
+  const auto read = [](const std::string& body) {
+    platform::replay::Recording r;
+    std::string error;
+    EXPECT_TRUE(
+        platform::replay::read(std::string(kHead) + body + "\n44 7 exit 1 6448df9b\n", r, error))
+        << error << " in '" << body << "'";
+    return r;
+  };
+  const platform::replay::Recording want = read(plain);
+  for (const std::string& body : blanks) {
+    const platform::replay::Recording got = read(body);
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << body;
+    EXPECT_EQ(got.lines[0].call, want.lines[0].call) << body;
+    const auto b = got.bytes(got.lines[0]);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()), (std::vector<uint8_t>{120, 0, 72})) << body;
+  }
+}
+
 struct Damage {
   const char* name;
   std::string text;
