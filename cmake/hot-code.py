@@ -9,13 +9,16 @@ pages the kernel maps around each first touch of the program's code hold code th
 a start and a round map a third of the code they would otherwise. The run: the program under callgrind
 on a pseudo-terminal of 80 x 25 (bench/peers.py's session, for each kind of terminal in TERMS),
 the title, a practice field of 160 x 120 with its start opened, page jumps, steps, a flag and
-scrolls; every instruction it executed up to then is looked up in the program's symbols. Run it
-again after a change of what a start or a round calls; a function missing from the list only
-costs memory, never correctness. GORVEL defaults to build/gorvel; needs valgrind.
+scrolls; then the same in the window (--window on an Xvfb of its own, as bench/peers.py runs it,
+with sound): the title, a standard round, steps and a flag. Every instruction it executed up to
+then is looked up in the program's symbols. Run it again after a change of what a start or a
+round calls; a function missing from the list only costs memory, never correctness. GORVEL
+defaults to build/gorvel; needs valgrind, and Xvfb with python3-xlib for the window's part.
 """
 
 import bisect
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,14 +31,19 @@ import peers  # noqa: E402
 TERMS = ("xterm-256color", "xterm", "linux")
 
 
-def play(binary, term, out):
-    """One scripted session under callgrind; the profile's file, dumped while in the round."""
+def callgrind_wrapper(binary, out):
+    """A program that runs `binary` under callgrind, writing its profile to `out`."""
     wrapper = os.path.join(os.path.dirname(out), "run.sh")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\nexec valgrind -q --tool=callgrind --dump-instr=yes "
                 "--callgrind-out-file=%s %s \"$@\"\n" % (out, binary))
     os.chmod(wrapper, 0o755)
-    s = peers.Session([wrapper], {"TERM": term})
+    return wrapper
+
+
+def play(binary, term, out):
+    """One scripted session under callgrind; the profile's file, dumped while in the round."""
+    s = peers.Session([callgrind_wrapper(binary, out)], {"TERM": term})
     try:
         s.read(30)
         s.settle(quiet=0.5, limit=10)
@@ -49,6 +57,49 @@ def play(binary, term, out):
         time.sleep(1.0)
     finally:
         s.close()
+    return out + ".1"
+
+
+def play_window(binary, out):
+    """The window's scripted session under callgrind; the profile's file, dumped in the round."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+    xs = peers.Xserver()
+    proc, home = peers.start_in_window(xs, [callgrind_wrapper(binary, out), "--window"])
+    d = xs.display
+    try:
+        window = None
+        for _ in range(15):  # under valgrind the window takes its time
+            try:
+                window = peers.first_window(d)
+                break
+            except RuntimeError:
+                pass
+        if window is None:
+            raise RuntimeError("no window appeared under valgrind")
+        time.sleep(2.0)  # the title's ring goes round
+        d.set_input_focus(window, X.RevertToParent, X.CurrentTime)
+
+        def key(keysym, wait):
+            code = d.keysym_to_keycode(keysym)
+            xtest.fake_input(d, X.KeyPress, code)
+            xtest.fake_input(d, X.KeyRelease, code)
+            d.sync()
+            time.sleep(wait)
+
+        key(XK.XK_space, 2.0)  # to the menu
+        key(XK.XK_Return, 3.0)  # a standard round
+        for k in range(6):
+            key((XK.XK_Right, XK.XK_Left, XK.XK_Down, XK.XK_Up)[k % 4], 0.5)
+        key(XK.XK_space, 1.0)  # a flag
+        subprocess.run(["callgrind_control", "-d", str(proc.pid)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(2.0)
+    finally:
+        proc.kill()
+        proc.wait()
+        xs.close()
+        shutil.rmtree(home, ignore_errors=True)
     return out + ".1"
 
 
@@ -99,8 +150,12 @@ def main():
     starts = [r[0] for r in rows]
     hot = {}
     with tempfile.TemporaryDirectory() as tmp:
-        for term in TERMS:
-            profile = play(binary, term, os.path.join(tmp, "profile-" + term))
+        profiles = [play(binary, term, os.path.join(tmp, "profile-" + term)) for term in TERMS]
+        if peers.window_possible():
+            profiles.append(play_window(binary, os.path.join(tmp, "profile-window")))
+        else:
+            print("hot-code.py: no Xvfb or python3-xlib; the window's code is left out")
+        for profile in profiles:
             for a in executed(profile, os.path.basename(binary)):
                 k = bisect.bisect_right(starts, a) - 1
                 if k >= 0 and a < rows[k][0] + rows[k][1]:
