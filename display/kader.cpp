@@ -137,25 +137,27 @@ void Gorvel::nieuw_scherm() {
   // them: composed as the console's memory holds the cells and put on the screen in one go.
   // The colour and the cursor it would leave behind are set anew below.
   const int16 a0 = Ndx + dx, a1 = Nx - Ndx + dx - 1, b0 = Ndy + dy, b1 = Ny - Ndy + dy - 1;
-  const int breed = (a1 - a0 + 1) * 5, hoog = (b1 - b0 + 1) * 3;
+  constexpr int kVakBytes = 5 * 2;  // a cell's row of the board: five cells, byte and attribute
+  const int kolommen = a1 - a0 + 1, breed = kolommen * 5, hoog = (b1 - b0 + 1) * 3;
+  const int rijlengte = kolommen * kVakBytes;
   uint8_t bord[24 * 80 * 2];
-  const int kolommen = a1 - a0 + 1, rijlengte = kolommen * 10;
   uint8_t* plek = bord;
   for (int16 b = b0; b <= b1; ++b, plek += 3 * rijlengte) {
     // A cell's three rows at once, left to right: each row's padding lands on the next cell,
     // written after it. The last cell's would land on the next row, so it is copied exact.
     const uint8_t* cel = &veld[a0][b];
     uint8_t* vak = plek;
-    for (int k = 0; k + 1 < kolommen; ++k, cel += kMaxY, vak += 10) {
+    // Three copies each, spelt out: the compiler keeps a loop over the rows as a loop.
+    for (int k = 0; k + 1 < kolommen; ++k, cel += kMaxY, vak += kVakBytes) {
       const Beeld& beeld = kBeelden[*cel];
-      std::memcpy(vak, beeld.rij[0], 16);
-      std::memcpy(vak + rijlengte, beeld.rij[1], 16);
-      std::memcpy(vak + 2 * rijlengte, beeld.rij[2], 16);
+      std::memcpy(vak, beeld.rij[0], sizeof beeld.rij[0]);
+      std::memcpy(vak + rijlengte, beeld.rij[1], sizeof beeld.rij[1]);
+      std::memcpy(vak + 2 * rijlengte, beeld.rij[2], sizeof beeld.rij[2]);
     }
     const Beeld& laatste = kBeelden[*cel];
-    std::memcpy(vak, laatste.rij[0], 10);
-    std::memcpy(vak + rijlengte, laatste.rij[1], 10);
-    std::memcpy(vak + 2 * rijlengte, laatste.rij[2], 10);
+    std::memcpy(vak, laatste.rij[0], kVakBytes);
+    std::memcpy(vak + rijlengte, laatste.rij[1], kVakBytes);
+    std::memcpy(vak + 2 * rijlengte, laatste.rij[2], kVakBytes);
   }
   pc.puttext(1, 1, breed, hoog, bord);
   kader(x, y, 1);
